@@ -1,0 +1,113 @@
+// CAdsr: bank of 32 envelope generators, one control-signal output per slot.
+#pragma once
+
+#include "CommunMoteur.h"
+
+struct ParamAdsr
+{
+    int64_t slotCount = 0;        // code 52, Init with bank id 52
+    int64_t blockLength = 0;      // Init with bank id 52
+    int64_t shortSegmentMode = 0; // Init: 2 = too-short times give a 1 ms time constant
+    int64_t guardLength = 0;      // Init with bank id 52
+    float attackTime = 0.0f;      // ms, code 54
+    float decayTime = 0.0f;       // ms, code 54
+    float releaseTime = 0.0f;     // ms, code 54; sustain release offset for code 55
+    float initialLevel = 0.0f;    // code 54
+    float attackLevel = 0.0f;     // code 54
+    float sustainLevel = 0.0f;    // code 54
+    int64_t slot = 0;             // codes 50, 53, 54
+};
+
+class CAdsr
+{
+  public:
+    static constexpr long kIdBanque = 52;
+    enum Code : long
+    {
+        kCodeAttaque = 50,
+        kCodeNbrVoies = 52,
+        kCodeRepos = 53,
+        kCodeReglage = 54,
+        kCodeReleaseSustain = 55,
+    };
+    // Segment states; 72 and 73 mean finished, 65..68 held, 69 and 70 releasing.
+    enum Etat : int64_t
+    {
+        kEtatAttaqueDemandee = 65,
+        kEtatAttaque = 66,
+        kEtatDecay = 67,
+        kEtatSustain = 68,
+        kEtatReleaseRapide = 69,
+        kEtatRelease = 70,
+        kEtatRelache = 72,
+        kEtatRepos = 73,
+    };
+    enum Entree : int64_t
+    {
+        kEntreeGate = 1,
+        kEntreeNiveauInitial = 2,
+        kEntreeNiveauAttaque = 3,
+        kEntreeTempsAttaque = 4,
+        kEntreeTempsDecay = 5,
+        kEntreeTempsRelease = 6,
+    };
+
+    CAdsr();
+    ~CAdsr();
+    CAdsr(const CAdsr&) = delete;
+    CAdsr& operator=(const CAdsr&) = delete;
+
+    long Init(ParamAdsr* p, long bankId, long sampleRate);
+    void ChgtFreq(float sampleRate);
+    void Fin();
+    void ReStart() {}
+    long Parametrage(ParamAdsr* p, long code);
+    void GestionAdsr();
+
+    long SetAdrBufferTrigg(int64_t kind, const BufferAudio* src, int64_t slot);
+    void LibereAdrTrigg(int64_t kind, int64_t slot);
+    long SetAdrModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId);
+    void LibereAdrModulation(int64_t kind, int64_t slot, int64_t cordId);
+    BufferAudio* GetAdrOutput(int64_t slot);
+    void LibereAdrOutput(int64_t slot);
+
+    // The slot's state, or 73 (idle) while the bank has no user.
+    int64_t SortieEtat(int64_t slot) const;
+    void NoteOn(int64_t slot);
+    void NoteOff(int64_t slot);
+    void FinRelease(int64_t slot);
+    void SustainOn(int64_t flag) { mSustain = flag; }
+    void KeybEnCours(int64_t keyState, int64_t slot) { mToucheTenue[BorneVoie(slot)] = keyState; }
+    int64_t OnOff() const { return mActif; }
+    int64_t GetNbrVoies() const { return mNbrVoies; }
+
+  private:
+    CordonsEntree* Modulation(int64_t kind, int64_t slot);
+
+    float mFs = 44100.0f;
+    float mFsMs = 44.1f;
+    int64_t mBloc = kBlocDefaut;
+    int64_t mGarde = kGardeDefaut;
+    int64_t mNbrVoies = 0;
+    int64_t mModeCourt = 0;
+    float mReleaseSustain = 0.0f; // O, ms
+    int64_t mSustain = 0;
+    int64_t mActif = 0;
+    int64_t mUtilise = 0;
+    int64_t mNbrUsers = 0;
+
+    int64_t mEtat[kNbrVoies] = {};
+    int64_t mGatePrecedente[kNbrVoies] = {};
+    float mValeur[kNbrVoies] = {};
+    float mNiveauInitial[kNbrVoies] = {};
+    float mNiveauAttaque[kNbrVoies] = {};
+    float mNiveauSustain[kNbrVoies] = {};
+    float mTempsAttaque[kNbrVoies] = {};
+    float mTempsDecay[kNbrVoies] = {};
+    float mTempsRelease[kNbrVoies] = {};
+    int64_t mToucheTenue[kNbrVoies] = {};
+
+    SortieVoies<float> mSortie;
+    const BufferAudio* mInGate[kNbrVoies] = {};
+    CordonsEntree mInModulation[5][kNbrVoies]; // kinds 2..6
+};

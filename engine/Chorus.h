@@ -1,0 +1,56 @@
+// CChorus: the stereo chorus of the effects bus, two delay lines in series modulated by two LFOs.
+#pragma once
+
+#include "GestionFifo.h"
+#include "LfoSin.h"
+
+struct ParamChorus
+{
+    float sampleRate = 0.0f;  // Hz (Init)
+    int64_t blockLength = 0;  // samples per block (Init)
+    int64_t type = 0;         // code 25: 0 or non-zero
+    float rate = 0.0f;        // code 25: chorus speed, Hz
+    float depth = 0.0f;       // code 25: 0..1
+    float spareValue = 0.0f;  // code 25: no output depends on it
+    int64_t tableLength = 0;  // Init: points of the sine table
+    float* table = nullptr;   // Init: the coloured sine table
+    int64_t chorusActive = 0; // the engine's switch; not read here
+};
+
+class CChorus
+{
+  public:
+    enum Code : long
+    {
+        kCodeReglage = 25,
+    };
+
+    CChorus();
+    ~CChorus();
+    CChorus(const CChorus&) = delete;
+    CChorus& operator=(const CChorus&) = delete;
+
+    long Init(ParamChorus* p);
+    long Parametrage(ParamChorus* p, long code);
+    void ChgtFreq(float sampleRate);
+    // Inputs and outputs may be the same buffers (the engine passes the effects bus as both).
+    void TraitementReplace(const float* inL, const float* inR, float* outL, float* outR, int64_t n);
+    void Traitement(const float* in, float* outL, float* outR, int64_t n);
+    void ReStart() {}
+    long AllocationFifo();
+    void LiberationFifo();
+    void Fin();
+
+  private:
+    float mFs = 44100.0f;
+    float mInvFs = 1.0f / 44100.0f;
+    int64_t mType = 0;
+    float mVitesse = 0.0f;
+    float mProfondeur = 0.5f;
+    float mProfondeurCible = 1.0f;
+    CLfoSin mLfo1;
+    CLfoSin mLfo2;
+    ParamLfoSin mParamLfo;
+    CGestionFifo mLigne1;
+    CGestionFifo mLigne2;
+};

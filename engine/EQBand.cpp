@@ -1,0 +1,179 @@
+// EQBand: coefficient design, parameter glide and the mono and stereo sample loops.
+#include "EQBand.h"
+
+#include "CommunMoteur.h"
+
+#include <cmath>
+
+EQBand::EQBand() = default;
+
+void EQBand::Initialize(float periode)
+{
+    mType = kPeaking;
+    mFreqCible = mFreq = 1000.0f;
+    mQCible = mQ = 0.5f;
+    mGainCible = mGain = 0.0f;
+    mPeriode = periode;
+    mX1L = mX2L = mY1L = mY2L = 0.0f;
+    mX1R = mX2R = mY1R = mY2R = 0.0f;
+    ReComputeCoefs(true, true, true);
+}
+
+void EQBand::SetQ(float bandwidth)
+{
+    mQCible = BorneF(bandwidth, 0.7f, 4.0f);
+}
+
+void EQBand::SetFreq(float hz)
+{
+    mFreqCible = BorneF(hz, 10.0f, 20000.0f);
+}
+
+void EQBand::ReComputeCoefs(bool gainChange, bool freqChange, bool bandwidthChange)
+{
+    if (gainChange)
+        mA = static_cast<float>(std::pow(10.0, 0.025 * static_cast<double>(mGain)));
+    if (freqChange)
+    {
+        mW0 = 6.2831855f * mFreq * mPeriode;
+        mSin = std::sin(mW0);
+        mCos = std::cos(mW0);
+    }
+    if (bandwidthChange || freqChange)
+    {
+        const float arg = 0.3465736f * mQ * mW0 / mSin;
+        mAlpha = mSin * static_cast<float>(std::sinh(static_cast<double>(arg)));
+    }
+    const float c = mCos;
+    const float A = mA;
+    const float al = mAlpha;
+    float b0, b1, b2, a0, a1, a2;
+    switch (mType)
+    {
+    case kLowPass:
+        b0 = (1.0f - c) / 2.0f;
+        b1 = 1.0f - c;
+        b2 = (1.0f - c) / 2.0f;
+        a0 = 1.0f + al;
+        a1 = -2.0f * c;
+        a2 = 1.0f - al;
+        break;
+    case kHighPass:
+        b0 = (1.0f + c) / 2.0f;
+        b1 = -(1.0f + c);
+        b2 = (1.0f + c) / 2.0f;
+        a0 = 1.0f + al;
+        a1 = -2.0f * c;
+        a2 = 1.0f - al;
+        break;
+    case kBandPass:
+        b0 = al;
+        b1 = 0.0f;
+        b2 = -al;
+        a0 = 1.0f + al;
+        a1 = -2.0f * c;
+        a2 = 1.0f - al;
+        break;
+    case kPeaking:
+        b0 = 1.0f + al * A;
+        b1 = -2.0f * c;
+        b2 = 1.0f - al * A;
+        a0 = 1.0f + al / A;
+        a1 = -2.0f * c;
+        a2 = 1.0f - al / A;
+        break;
+    case kLowShelf:
+    {
+        const float r = std::sqrt(2.0f * A) * mSin;
+        b0 = A * ((A + 1.0f) - (A - 1.0f) * c + r);
+        b1 = 2.0f * A * ((A - 1.0f) - (A + 1.0f) * c);
+        b2 = A * ((A + 1.0f) - (A - 1.0f) * c - r);
+        a0 = (A + 1.0f) + (A - 1.0f) * c + r;
+        a1 = -2.0f * ((A - 1.0f) + (A + 1.0f) * c);
+        a2 = (A + 1.0f) + (A - 1.0f) * c - r;
+        break;
+    }
+    case kHighShelf:
+    {
+        const float r = std::sqrt(2.0f * A) * mSin;
+        b0 = A * ((A + 1.0f) + (A - 1.0f) * c + r);
+        b1 = -2.0f * A * ((A - 1.0f) + (A + 1.0f) * c);
+        b2 = A * ((A + 1.0f) + (A - 1.0f) * c - r);
+        a0 = (A + 1.0f) - (A - 1.0f) * c + r;
+        a1 = 2.0f * ((A - 1.0f) - (A + 1.0f) * c);
+        a2 = (A + 1.0f) - (A - 1.0f) * c - r;
+        break;
+    }
+    default: // no response defined: pass through
+        b0 = 1.0f;
+        b1 = b2 = a1 = a2 = 0.0f;
+        a0 = 1.0f;
+        break;
+    }
+    const float inv = 1.0f / a0;
+    mB0 = b0 * inv;
+    mB1 = b1 * inv;
+    mB2 = b2 * inv;
+    mA1 = a1 * inv;
+    mA2 = a2 * inv;
+}
+
+// One glide step per processing call; coefficients follow only while a parameter still moves.
+bool EQBand::Glisse()
+{
+    mFreq += (mFreqCible - mFreq) * 0.1f;
+    mGain += (mGainCible - mGain) * 0.1f;
+    mQ += (mQCible - mQ) * 0.1f;
+    const bool g = std::fabs(mGainCible - mGain) >= 0.01f;
+    const bool f = std::fabs(mFreqCible - mFreq) >= 0.01f;
+    const bool q = std::fabs(mQCible - mQ) >= 0.001f;
+    if (g || f || q)
+        ReComputeCoefs(g, f, q);
+    return g || f || q;
+}
+
+// At most 1e-20: keeps the recursion away from denormal numbers.
+float EQBand::Dither()
+{
+    const uint32_t s = static_cast<uint32_t>(mDither) * 196314165u + 907633515u;
+    mDither = static_cast<int32_t>(s);
+    return static_cast<float>(mDither) * 4.656613e-10f * 1e-20f;
+}
+
+void EQBand::Process(const float* in, float* out, int64_t n)
+{
+    Glisse();
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const float x = in[i] + Dither();
+        const float y = mB0 * x + mB1 * mX1L + mB2 * mX2L - mA1 * mY1L - mA2 * mY2L;
+        mX2L = mX1L;
+        mX1L = x;
+        mY2L = mY1L;
+        mY1L = y;
+        out[i] = y;
+    }
+}
+
+void EQBand::Process(const float* inL, const float* inR, float* outL, float* outR, int64_t n)
+{
+    Glisse();
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const float d = Dither();
+        const float xl = inL[i] + d;
+        const float xr = inR[i] + d;
+        const float yl = AntiDenormal(mB0 * xl + mB1 * mX1L + mB2 * mX2L - mA1 * mY1L - mA2 * mY2L);
+        const float yr = AntiDenormal(mB0 * xr + mB1 * mX1R + mB2 * mX2R - mA1 * mY1R - mA2 * mY2R);
+        mX2L = mX1L;
+        mX1L = xl;
+        mY2L = mY1L;
+        mY1L = yl;
+        mX2R = mX1R;
+        mX1R = xr;
+        mY2R = mY1R;
+        mY1R = yr;
+        outL[i] = yl;
+        outR[i] = yr;
+    }
+}

@@ -1,0 +1,58 @@
+// EQBand: one biquad section (cookbook formulas, bandwidth form) with glided parameters and a
+// tiny dither; the effects bus runs one as a 10 Hz high-pass, the oscillators use them on noise.
+#pragma once
+
+#include <cstdint>
+
+class EQBand
+{
+  public:
+    enum Type : int32_t
+    {
+        kLowPass = 0,
+        kHighPass = 1,
+        kBandPass = 2,
+        kPeaking = 4,
+        kLowShelf = 5,
+        kHighShelf = 6,
+    };
+
+    EQBand();
+
+    // Back to a 1000 Hz, 0 dB peaking band (a pass-through) at sample period `periode` seconds.
+    void Initialize(float periode);
+    void SetType(int32_t type) { mType = type; }
+    void SetGainDb(float gainDb) { mGainCible = gainDb; }
+    void SetQ(float bandwidth);
+    void SetFreq(float hz);
+    void ReComputeCoefs(bool gainChange, bool freqChange, bool bandwidthChange);
+
+    // Input and output may be the same buffer.
+    void Process(const float* in, float* out, int64_t n);
+    void Process(const float* inL, const float* inR, float* outL, float* outR, int64_t n);
+
+    int32_t GetType() const { return mType; }
+    float GetFreq() const { return mFreq; }
+    float GetFreqCible() const { return mFreqCible; }
+    float GetQ() const { return mQ; }
+    float GetQCible() const { return mQCible; }
+    float GetGainDb() const { return mGain; }
+
+  private:
+    bool Glisse();
+    float Dither();
+
+    int32_t mType = kPeaking;
+    float mGainCible = 0.0f;
+    float mQCible = 0.5f;
+    float mFreqCible = 1000.0f;
+    float mGain = 0.0f;
+    float mQ = 0.5f;
+    float mFreq = 1000.0f;
+    float mX1L = 0.0f, mX2L = 0.0f, mY1L = 0.0f, mY2L = 0.0f;
+    float mX1R = 0.0f, mX2R = 0.0f, mY1R = 0.0f, mY2R = 0.0f;
+    float mB0 = 0.0f, mB1 = 0.0f, mB2 = 0.0f, mA1 = 0.0f, mA2 = 0.0f;
+    float mPeriode = 0.0f;
+    int32_t mDither = 0;
+    float mA = 0.0f, mW0 = 0.0f, mSin = 0.0f, mCos = 0.0f, mAlpha = 0.0f;
+};

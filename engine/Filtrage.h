@@ -1,0 +1,129 @@
+// CFiltrage: bank of 32 resonant ladder filters, one audio input and one output per slot.
+#pragma once
+
+#include "CommunMoteur.h"
+
+struct ParamFiltrage
+{
+    int64_t slotCount = 0;           // Init, code 7
+    int64_t blockLength = 0;         // Init
+    int64_t guardLength = 0;         // Init
+    int64_t slot = 0;                // codes 3, 4, 5, 9
+    int64_t slotState = 0;           // code 4
+    float cutoff = 0.0f;             // code 3, Hz
+    float resonance = 0.0f;          // code 3; resonance modulation base for code 8
+    int64_t type = 0;                // code 3 (6 low-pass, else high-pass); code 9: non-zero = 24 dB
+    float fmAmount = 0.0f;           // code 6
+    float fmDepthAmount = 0.0f;      // code 6
+    float amount18 = 0.0f;           // code 5
+    float amount19 = 0.0f;           // code 5
+    float cutoffOffsetTarget = 0.0f; // code 8
+    float* tangentTable = nullptr;   // Init: lent tables (none: built and owned)
+    int64_t tangentTableSize = 0;
+    float tangentStart = 0.0f;
+    float tangentEnd = 0.0f;
+    float* powerTable = nullptr;
+    int64_t powerTableSize = 0;
+    float powerStart = 0.0f;
+    float powerEnd = 0.0f;
+};
+
+class CFiltrage
+{
+  public:
+    enum Code : long
+    {
+        kCodeReglage = 3,
+        kCodeEtat = 4,
+        kCodeQuantites = 5,
+        kCodeFm = 6,
+        kCodeNbrVoies = 7,
+        kCodeDecalage = 8,
+        kCodePoles = 9,
+    };
+    enum Entree : int64_t
+    {
+        kEntreeFm = 16,
+        kEntreeDecalage = 17,
+        kEntreeFmDepth = 18,
+        kEntreeQuantite19 = 19,
+        kEntreeCoupures = 20,   // six cords
+        kEntreeResonances = 21, // six cords
+        kEntreeCoupureDirecte = 22,
+        kEntreeAudio = 23,
+    };
+    enum : int64_t
+    {
+        kPasseBas = 6,
+        kPasseHaut = 5,
+    };
+
+    CFiltrage();
+    ~CFiltrage();
+    CFiltrage(const CFiltrage&) = delete;
+    CFiltrage& operator=(const CFiltrage&) = delete;
+
+    // The bank id is not read: block, guard and slot count always come from the record.
+    long Init(ParamFiltrage* p, long bankId, long sampleRate);
+    void ChgtFreq(float sampleRate);
+    void Fin();
+    void ReStart() {}
+    int64_t OnOff() const { return mActif; }
+    long Parametrage(ParamFiltrage* p, long code);
+    void Filtrage();
+
+    long SetAdrBufferInput(const BufferAudio* src, int64_t slot);
+    long SetAdrBufferModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId);
+    void LibereAdrInput(int64_t kind, int64_t slot, int64_t cordId);
+    BufferAudio* GetAdrOutput(int64_t slot);
+    void LibereAdrOutput(int64_t slot);
+    // 256^x from the power table, held at its end entries outside the table's range.
+    float Puissance256(float x) const;
+
+    int64_t GetNbrVoies() const { return mNbrVoies; }
+    int64_t GetEtat(int64_t slot) const { return mEtat[BorneVoie(slot)]; }
+    int64_t GetType(int64_t slot) const { return mType[BorneVoie(slot)]; }
+    float GetCoupureCible(int64_t slot) const { return mCoupureCible[BorneVoie(slot)]; }
+
+  private:
+    float mFs = 44100.0f;
+    int64_t mBloc = kBlocDefaut;
+    int64_t mGarde = kGardeDefaut;
+    int64_t mNbrVoies = 0;
+    float mFmAmount = 0.0f;
+    float mFmDepthAmount = 0.0f;
+    float mDecalage = 0.0f;
+    float mDecalageCible = 0.0f;
+    float mResonanceBase = 0.0f;
+    float* mTangente = nullptr;
+    int64_t mTailleTangente = 0;
+    float mTangenteDebut = 0.0f, mTangenteFin = 0.0f;
+    bool mTangentePropre = false;
+    float* mPuissance = nullptr;
+    int64_t mTaillePuissance = 0;
+    float mPuissanceDebut = 0.0f, mPuissanceFin = 0.0f;
+    bool mPuissancePropre = false;
+    int64_t mActif = 0;
+    int64_t mUtilise = 0;
+    int64_t mNbrUsers = 0;
+
+    int64_t mEtat[kNbrVoies] = {};
+    int64_t mEtatPrecedent[kNbrVoies] = {};
+    int64_t mType[kNbrVoies] = {};
+    int64_t mPoles[kNbrVoies] = {};
+    float mCoupureCible[kNbrVoies] = {};
+    float mCoupure[kNbrVoies] = {};
+    float mQ0[kNbrVoies] = {};
+    float mQuantite18[kNbrVoies] = {};
+    float mQuantite19[kNbrVoies] = {};
+
+    SortieVoies<float> mSortie;
+    const BufferAudio* mInAudio[kNbrVoies] = {};
+    const BufferAudio* mInFm[kNbrVoies] = {};
+    const BufferAudio* mInDecalage[kNbrVoies] = {};
+    const BufferAudio* mInFmDepth[kNbrVoies] = {};
+    const BufferAudio* mInQuantite19[kNbrVoies] = {};
+    const BufferAudio* mInCoupureDirecte[kNbrVoies] = {};
+    CordonsEntree mInCoupures[kNbrVoies];
+    CordonsEntree mInResonances[kNbrVoies];
+};

@@ -1,0 +1,135 @@
+// CGestionFifo: allocation and the read-outs of the delay line.
+#include "GestionFifo.h"
+
+CGestionFifo::CGestionFifo() = default;
+
+CGestionFifo::~CGestionFifo()
+{
+    LiberationFifo();
+}
+
+long CGestionFifo::Init(float sampleRate, float maxMs)
+{
+    LiberationFifo();
+    if (!(sampleRate > 0.0f) || !(maxMs > 0.0f))
+        return 1;
+    mCapacite = static_cast<int64_t>(maxMs * 96.0f);
+    mFs = sampleRate;
+    mFsMs = sampleRate * 0.001f;
+    mMode = kLectureSpline;
+    mPasseTout = 0.0f;
+    return AllocationFifo();
+}
+
+void CGestionFifo::ChgtFreq(float sampleRate)
+{
+    if (!(sampleRate > 0.0f))
+        return;
+    mFs = sampleRate;
+    mFsMs = sampleRate * 0.001f;
+}
+
+long CGestionFifo::Parametrage(ParamGestionFifo* p, long code)
+{
+    if (p != nullptr && code == kCodeMode)
+        mMode = p->mode;
+    return 0;
+}
+
+long CGestionFifo::AllocationFifo()
+{
+    if (mTampon == nullptr)
+    {
+        if (mCapacite < 4)
+            return 1;
+        mTampon = AlloueZero<float>(2 * mCapacite);
+        if (mTampon == nullptr)
+            return 1;
+    }
+    ReInitFifo();
+    return 0;
+}
+
+void CGestionFifo::LiberationFifo()
+{
+    Libere(mTampon);
+}
+
+void CGestionFifo::ReInitFifo()
+{
+    if (mTampon != nullptr)
+        std::memset(mTampon, 0, static_cast<size_t>(2 * mCapacite) * sizeof(float));
+    mEcriture = mCapacite;
+    mMiroir = 0;
+    mCourant = mCapacite;
+    mPasseTout = 0.0f;
+}
+
+// Reads stay inside the N newest samples: the spline also reads two samples older than the
+// position, so the delay is held three samples short of the capacity.
+void CGestionFifo::Position(float ms, int64_t& i, float& f) const
+{
+    float d = ms * mFsMs;
+    const float dMax = static_cast<float>(mCapacite - 3);
+    if (!(d > 0.0f))
+        d = 0.0f;
+    else if (d > dMax)
+        d = dMax;
+    const int64_t k = static_cast<int64_t>(d);
+    f = d - static_cast<float>(k);
+    i = mCourant - k;
+}
+
+float CGestionFifo::SortieFifo(float ms)
+{
+    switch (mMode)
+    {
+    case kLecturePasseTout:
+        return SortieFifoPasseTout(ms);
+    case kLectureSpline:
+        return SortieFifoSpline(ms);
+    case kLectureTronc:
+        return SortieFifoTronc(ms);
+    default:
+        return SortieFifoLineaire(ms);
+    }
+}
+
+float CGestionFifo::SortieFifoLineaire(float ms)
+{
+    int64_t i;
+    float f;
+    Position(ms, i, f);
+    return (1.0f - f) * mTampon[i] + f * mTampon[i - 1];
+}
+
+float CGestionFifo::SortieFifoTronc(float ms)
+{
+    int64_t i;
+    float f;
+    Position(ms, i, f);
+    return mTampon[i];
+}
+
+// Quadratic B-spline weights with the sign reversed: the result is the inverted, slightly
+// smoothed signal.
+float CGestionFifo::SortieFifoSpline(float ms)
+{
+    int64_t i;
+    float f;
+    Position(ms, i, f);
+    const float g = 1.0f - f;
+    const float h = 1.0f + f;
+    return -0.5f * g * g * mTampon[i] + (1.5f * f * f - 0.5f * h * h) * mTampon[i - 1] -
+           0.5f * f * f * mTampon[i - 2];
+}
+
+float CGestionFifo::SortieFifoPasseTout(float ms)
+{
+    int64_t i;
+    float f;
+    Position(ms, i, f);
+    const float y = (mTampon[i] - mPasseTout) * (1.0f - f) + mTampon[i - 1];
+    mPasseTout = y;
+    return y;
+}

@@ -1,0 +1,82 @@
+// CGestionFifo: a float delay line read at a delay in milliseconds, with interpolating read-outs.
+#pragma once
+
+#include "CommunMoteur.h"
+
+struct ParamGestionFifo
+{
+    float unused = 0.0f; // not read by the line
+    int64_t mode = 0;    // read-out mode (code 2)
+};
+
+class CGestionFifo
+{
+  public:
+    enum Lecture : int64_t
+    {
+        kLectureLineaire = 0,
+        kLecturePasseTout = 2,
+        kLectureSpline = 4,
+        kLectureTronc = 5,
+    };
+    enum Code : long
+    {
+        kCodeMode = 2,
+    };
+
+    CGestionFifo();
+    ~CGestionFifo();
+    CGestionFifo(const CGestionFifo&) = delete;
+    CGestionFifo& operator=(const CGestionFifo&) = delete;
+
+    // Capacity for `maxMs` at 96 kHz. 0, or 1 when the line cannot be allocated.
+    long Init(float sampleRate, float maxMs);
+    void ChgtFreq(float sampleRate);
+    long Parametrage(ParamGestionFifo* p, long code);
+
+    void EntreeFifo(float x)
+    {
+        mTampon[mEcriture] = x;
+        mTampon[mMiroir] = x;
+        mCourant = mEcriture;
+        if (++mEcriture == 2 * mCapacite)
+        {
+            mEcriture = mCapacite;
+            mMiroir = 0;
+        }
+        else
+        {
+            ++mMiroir;
+        }
+    }
+
+    float SortieFifo(float ms);
+    float SortieFifoLineaire(float ms);
+    float SortieFifoTronc(float ms);
+    float SortieFifoSpline(float ms);
+    float SortieFifoPasseTout(float ms);
+    float SortieFifoFIR(float ms) { return SortieFifoLineaire(ms); }
+
+    void ReInitFifo();
+    long AllocationFifo();
+    void LiberationFifo();
+    void Fin() { LiberationFifo(); }
+
+    bool Pret() const { return mTampon != nullptr; }
+    int64_t GetCapacite() const { return mCapacite; }
+    int64_t GetMode() const { return mMode; }
+
+  private:
+    // Read position: index of the sample `ms` back and the fraction towards the older one.
+    void Position(float ms, int64_t& i, float& f) const;
+
+    int64_t mCapacite = 0;    // N
+    float* mTampon = nullptr; // 2N floats
+    int64_t mEcriture = 0;
+    int64_t mMiroir = 0;
+    int64_t mCourant = 0;
+    float mFs = 44100.0f;
+    float mFsMs = 44.1f;
+    int64_t mMode = 0;
+    float mPasseTout = 0.0f;
+};

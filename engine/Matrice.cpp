@@ -1,0 +1,143 @@
+// CMatrice: set-up, life cycle, messages, bindings and outputs of the modulation matrix.
+#include "Matrice.h"
+
+CMatrice::CMatrice() = default;
+
+CMatrice::~CMatrice()
+{
+    Fin();
+}
+
+long CMatrice::Init(ParamMatrice* p, long mode, long sampleRate)
+{
+    Fin();
+    if (sampleRate <= 0)
+        return 1;
+    mFs = static_cast<float>(sampleRate);
+    if (mode == kIdBanque && p != nullptr)
+    {
+        if (!GeometrieValide(p->blockLength, p->guardLength))
+            return 1;
+        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
+        mBloc = p->blockLength;
+        mGarde = p->guardLength;
+    }
+    else
+    {
+        mNbrVoies = kNbrVoies;
+        mBloc = kBlocDefaut;
+        mGarde = kGardeDefaut;
+    }
+    for (auto& sortie : mSortie)
+    {
+        if (!sortie.Alloue(mGarde, mBloc, 1, kElementFloat))
+        {
+            Fin();
+            return 1;
+        }
+    }
+    for (int64_t c = 0; c < kNbrCanaux; ++c)
+    {
+        mNbrUsers[c] = mActif[c] = mEtaitActif[c] = 0;
+        for (int64_t s = 0; s < kNbrVoies; ++s)
+        {
+            mEtat[c][s] = kEtatMuet;
+            mQuantiteCible[c][s] = mQuantite[c][s] = 1.0f;
+            mInput[c][s] = nullptr;
+        }
+    }
+    // 1 - exp(-B / (0.03 * fs * 0.0001)): a new amount takes full effect at the next block.
+    mK = static_cast<float>(1.0 - std::exp(-static_cast<double>(mBloc) / (0.03 * mFs * 0.0001)));
+    return 0;
+}
+
+void CMatrice::ChgtFreq(float sampleRate)
+{
+    if (sampleRate > 0.0f)
+        mFs = sampleRate;
+}
+
+void CMatrice::Fin()
+{
+    for (auto& sortie : mSortie)
+        sortie.Libere();
+}
+
+long CMatrice::Parametrage(ParamMatrice* p, long code)
+{
+    if (p == nullptr)
+        return 0;
+    const int64_t s = BorneVoie(p->slot);
+    switch (code)
+    {
+    case kCodeQuantite:
+        mQuantiteCible[Canal(p->channel)][s] = p->amount;
+        break;
+    case kCodeEtat:
+        for (int64_t c = 0; c < kNbrCanauxEtat; ++c)
+            mEtat[c][s] = p->slotState;
+        break;
+    case kCodeNbrVoies:
+        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
+        break;
+    default:
+        break;
+    }
+    return 0;
+}
+
+void CMatrice::Gestion()
+{
+    for (int64_t c = 0; c < kNbrCanaux; ++c)
+    {
+        SortieVoies<float>& sortie = mSortie[c];
+        if (!sortie.Pret())
+            return;
+        if (mActif[c] != 0)
+        {
+            for (int64_t s = 0; s < kNbrVoies; ++s)
+            {
+                if (s != 0 && mEtat[c][s] != kEtatSonne)
+                    continue;
+                float* d = sortie.Bloc(s);
+                d[0] = 0.0f;
+                if (mGarde > 0)
+                    d[-1] = 0.0f;
+            }
+        }
+        else if (mEtaitActif[c] != 0)
+        {
+            mEtaitActif[c] = 0;
+            sortie.EffaceTout();
+        }
+    }
+}
+
+BufferAudio* CMatrice::GetAdrOutput(int64_t channel, int64_t slot)
+{
+    const int64_t c = Canal(channel);
+    ++mNbrUsers[c];
+    mActif[c] = 1;
+    mEtaitActif[c] = 1;
+    return &mSortie[c].desc[BorneVoie(slot)];
+}
+
+void CMatrice::LibereAdrOutput(int64_t channel, int64_t /*slot*/)
+{
+    const int64_t c = Canal(channel);
+    if (mNbrUsers[c] > 0)
+        --mNbrUsers[c];
+    if (mNbrUsers[c] == 0)
+        mActif[c] = 0;
+}
+
+long CMatrice::SetAdrBufferInput(int64_t channel, const BufferAudio* src, int64_t slot)
+{
+    mInput[Canal(channel)][BorneVoie(slot)] = src;
+    return 0;
+}
+
+void CMatrice::LibereAdrInput(int64_t channel, int64_t slot)
+{
+    mInput[Canal(channel)][BorneVoie(slot)] = nullptr;
+}

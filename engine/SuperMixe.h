@@ -1,0 +1,72 @@
+// CSuperMixe: the per-slot voice mixer, 16 channels of one audio input, gain and six cords each.
+#pragma once
+
+#include "CommunMoteur.h"
+
+struct ParamSuperMixe
+{
+    int64_t slotCount = 0;   // code 116, Init with bank id 116
+    int64_t blockLength = 0; // Init with bank id 116
+    int64_t guardLength = 0; // Init with bank id 116
+    int64_t slot = 0;        // codes 118, 119 (clamped)
+    int64_t channel = 0;     // codes 119, 121
+    int64_t slotState = 0;   // code 118
+    float gain = 0.0f;       // code 119
+    int64_t mode = 0;        // code 121: 0 stand-alone, 1 chained
+};
+
+class CSuperMixe
+{
+  public:
+    static constexpr int64_t kNbrCanaux = 16;
+    static constexpr long kIdBanque = 116;
+    enum Code : long
+    {
+        kCodeNbrVoies = 116,
+        kCodeEtat = 118,
+        kCodeGain = 119,
+        kCodeMode = 121,
+    };
+
+    CSuperMixe();
+    ~CSuperMixe();
+    CSuperMixe(const CSuperMixe&) = delete;
+    CSuperMixe& operator=(const CSuperMixe&) = delete;
+
+    long Init(ParamSuperMixe* p, long bankId, long sampleRate);
+    void ChgtFreq(float sampleRate);
+    void Fin();
+    void ReStart() {}
+    long Parametrage(ParamSuperMixe* p, long code);
+    void GestionSuperMixe();
+
+    long SetAdrBufferInput(int64_t channel, const BufferAudio* src, int64_t slot);
+    void LibereAdrInput(int64_t channel, int64_t slot);
+    long SetAdrBufferModulation(int64_t channel, const BufferAudio* src, int64_t slot, int64_t cordId);
+    void LibereAdrMod(int64_t channel, int64_t slot, int64_t cordId);
+    BufferAudio* GetAdrOutput(int64_t channel, int64_t slot);
+    void LibereAdrOutput(int64_t channel, int64_t slot);
+
+    int64_t GetNbrVoies() const { return mNbrVoies; }
+    float GetGain(int64_t channel, int64_t slot) const { return mGain[Canal(channel)][BorneVoie(slot)]; }
+    int64_t GetMode(int64_t channel) const { return mMode[Canal(channel)]; }
+
+  private:
+    static int64_t Canal(int64_t c) { return Borne(c, 0, kNbrCanaux - 1); }
+
+    float mFs = 44100.0f;
+    int64_t mBloc = kBlocDefaut;
+    int64_t mGarde = kGardeDefaut;
+    int64_t mNbrVoies = 0;
+    float* mBus[kNbrVoies] = {};
+
+    int64_t mMode[kNbrCanaux] = {};
+    int64_t mNbrUsers[kNbrCanaux] = {};
+    int64_t mUtilise[kNbrCanaux] = {};
+    int64_t mEtat[kNbrCanaux][kNbrVoies] = {};
+    float mGain[kNbrCanaux][kNbrVoies] = {};
+    float mGainApplique[kNbrCanaux][kNbrVoies] = {};
+    const BufferAudio* mInAudio[kNbrCanaux][kNbrVoies] = {};
+    CordonsEntree mInModulation[kNbrCanaux][kNbrVoies];
+    SortieVoies<float> mSortie[kNbrCanaux];
+};

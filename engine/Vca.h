@@ -1,0 +1,93 @@
+// CVca: bank of 32 amplifiers (audio input x amplitude input x level x modulation gain).
+#pragma once
+
+#include "CommunMoteur.h"
+
+struct ParamVca
+{
+    int64_t slotCount = 0;   // code 100, Init with bank id 100
+    int64_t blockLength = 0; // Init with bank id 100
+    int64_t guardLength = 0; // Init with bank id 100
+    int64_t slot = 0;        // codes 101..103 (clamped)
+    int64_t slotState = 0;   // code 101
+    float level = 0.0f;      // code 102
+    float amount5 = 0.0f;    // code 104 (bank-wide, stored as a quarter)
+    float amount7 = 0.0f;    // code 103
+    float amount8 = 0.0f;    // code 103
+};
+
+class CVca
+{
+  public:
+    static constexpr long kIdBanque = 100;
+    enum Code : long
+    {
+        kCodeNbrVoies = 100,
+        kCodeEtat = 101,
+        kCodeNiveau = 102,
+        kCodeQuantites = 103,
+        kCodeQuantite5 = 104,
+    };
+    enum Entree : int64_t
+    {
+        kEntreeAudio = 1,
+        kEntreeGains = 3,     // six cords
+        kEntreeAmplitude = 4, // read per sample
+        kEntreeQuantite5 = 5,
+        kEntreeGainDirect = 6,
+        kEntreeQuantite7 = 7,
+        kEntreeQuantite8 = 8,
+    };
+
+    CVca();
+    ~CVca();
+    CVca(const CVca&) = delete;
+    CVca& operator=(const CVca&) = delete;
+
+    long Init(ParamVca* p, long bankId, long sampleRate);
+    void ChgtFreq(float sampleRate);
+    void Fin();
+    void ReStart() {}
+    long Parametrage(ParamVca* p, long code);
+    // `departs`: one byte per slot, set when a note started on the slot this block.
+    void GestionVca(const uint8_t* departs);
+
+    long SetAdrBufferInput(int64_t kind, const BufferAudio* src, int64_t slot);
+    void LibereAdrInput(int64_t kind, int64_t slot);
+    long SetAdrModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId);
+    void LibereAdrModulation(int64_t kind, int64_t slot, int64_t cordId);
+    BufferAudio* GetAdrOutput(int64_t kind, int64_t slot);
+    void LibereAdrOutput(int64_t kind, int64_t slot);
+    int64_t OnOff() const { return mActif; }
+    int64_t GetNbrVoies() const { return mNbrVoies; }
+
+  private:
+    void MajActivite();
+
+    float mFs = 44100.0f;
+    int64_t mBloc = kBlocDefaut;
+    int64_t mGarde = kGardeDefaut;
+    int64_t mNbrVoies = 0;
+    float mQuantite5 = 0.0f;
+    float* mTravail = nullptr; // work block of G + B floats
+    int64_t mActif = 0;
+    int64_t mUtilise = 0;
+    int64_t mNbrEntrees = 0;
+    int64_t mNbrUsers = 0;
+
+    int64_t mEtat[kNbrVoies] = {};
+    float mNiveauCible[kNbrVoies] = {};
+    float mNiveau[kNbrVoies] = {};
+    float mGainModulation[kNbrVoies] = {};
+    float mQuantite7[kNbrVoies] = {};
+    float mQuantite8[kNbrVoies] = {};
+
+    SortieVoies<float> mSortie;
+    const BufferAudio* mInAudio[kNbrVoies] = {};
+    const BufferAudio* mInAmplitude[kNbrVoies] = {};
+    const BufferAudio* mInQuantite5[kNbrVoies] = {};
+    const BufferAudio* mInGainDirect[kNbrVoies] = {};
+    const BufferAudio* mInQuantite7[kNbrVoies] = {};
+    const BufferAudio* mInQuantite8[kNbrVoies] = {};
+    CordonsEntree mInGains[kNbrVoies];
+};

@@ -1,0 +1,282 @@
+// Quorx: the VST 2.4 instrument object: owns the engine, the program record, the MIDI event queue,
+// the control manager, the sound-map support and the editor object.
+#pragma once
+
+#include "ControlManager.h"
+#include "EngineMessageQueue.h"
+#include "IAutoloaderSupport.h"
+#include "ITestAPI.h"
+#include "ParamIds.h"
+#include "ParamProgramme.h"
+#include "ParamQuor.h"
+#include "PresetTreeListener.h"
+#include "Quor.h"
+#include "SoundMapSupportImpl.h"
+#include "VstInstInterface.h"
+#include "audioeffectx.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+
+class AEffGUIEditor;
+class PluginSpecific;
+class PresetTree;
+class QuorxEdit;
+
+class Quorx : public AudioEffectX,
+              public PresetTreeListener,
+              public VstInstInterface,
+              public IAutoloaderSupport,
+              public MidiNRPNListener,
+              public TestAPIDispatcher,
+              public SoundMapSupportImpl,
+              public ControlMapHandler
+{
+public:
+    static constexpr int kNbOutputs = QUORX_MULTI_OUTPUT ? 10 : 2;
+    static constexpr int kNbParameters = 549;
+    static constexpr int kNbPrograms = 1;
+    static constexpr int kEventQueueSize = 128;      // of which at most 127 reach the engine per buffer
+    static constexpr size_t kEngineQueueSize = 256;  // engine messages from other threads between callbacks
+    static constexpr float kDefaultSampleRate = 44100.0f;
+    static constexpr double kDefaultTempo = 120.0; // beats per minute
+
+    explicit Quorx(audioMasterCallback audioMaster);
+    ~Quorx() override;
+
+    // Process-wide objects: created by the first instance, deleted by the last.
+    static PresetTree* ptree;
+    static PluginSpecific* mPluginSpecific;
+    static int GetInstanceCount();
+    static bool IsOutOfMemory(); // the editor of some instance could not be created
+
+    // --- SDK operations -------------------------------------------------------------------------
+    void processReplacing(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    void process(float** inputs, float** outputs, VstInt32 sampleFrames) override;
+    VstInt32 processEvents(VstEvents* events) override;
+    void setSampleRate(float sampleRate) override;
+    void setBlockSize(VstInt32 blockSize) override;
+    void resume() override;
+    void suspend() override;
+
+    void setParameter(VstInt32 id, float value) override;
+    float getParameter(VstInt32 id) override;
+    void setParameterAutomated(VstInt32 id, float value) override;
+    VstInt32 getChunk(void** data, bool isPreset = false) override;
+    float getVu() override { return 0.5f; }
+    bool beginEdit(VstInt32 id) override;
+    bool endEdit(VstInt32 id) override;
+    bool sizeWindow(VstInt32 width, VstInt32 height) override;
+    bool getVendorString(char* text) override;
+    bool getHostVendorString(char* text) override;
+
+    // --- PresetTreeListener ---------------------------------------------------------------------
+    void BankListChanged() override;
+    void SubBankListChanged() override;
+    void PresetListChanged() override;
+
+    // --- VstInstInterface -----------------------------------------------------------------------
+    void setIntParameter(int id, int value) override {}
+    int getIntParameter(int id) override { return 0; }
+    void TraitEvenement(int note, int velocity, int channel) override;
+    const char* ParamToValue(int id) override;
+    const char* ParamName(int id) override;
+    void startMidiLearn(int id) override;
+    void stopMidiLearn(int id) override {}
+    bool TestParametreMidi(int id) override;
+    int getEtatLed(int led) override { return 0; }
+    PluginSpecific* getPluginSpecific() override { return mPluginSpecific; }
+
+    // --- IAutoloaderSupport ---------------------------------------------------------------------
+    bool bankExists(const char* bankName) override;
+    bool importBankFile(CCPFileIO* file) override { return false; }
+    juce::String getAutoLoadPath() override;
+
+    // --- MidiNRPNListener / ControlMapHandler ---------------------------------------------------
+    void receivedNRPN(int number, int value) override;
+    void receivedPitchBendRange(int semitones) override;
+    void handleControl(int id, float value) override;
+
+    // --- ISoundMapSupport (instrument side) -----------------------------------------------------
+    int getNextParameterID(int id) const override { return SoundMapSupportImpl::getNextParameterID(id); }
+    float getParameterWeight(int id) const override { return 0.0f; }
+    bool isParameterAutomated(int id) const override { return SoundMapSupportImpl::isParameterAutomated(id); }
+    int getMorphingMethod(int id) const override { return 0; }
+    ParamProgramme getDefaultChunk() const override;
+    ParamProgramme getCurrentChunk() const override;
+    void setChunk(const ParamProgramme* program) override {}
+    void normalizeChunk(ParamProgramme* program) override { program->normalizeV1(); }
+    void getPresetVector(std::vector<float>& out, const ParamProgramme* program) const override
+    {
+        SoundMapSupportImpl::getPresetVector(out, program);
+    }
+    void getMatrixCellVector(std::vector<float>& out, const ParamProgramme* program) const override {}
+    void programChanged() override;
+    void closeSoundMap() override;
+    float getParameterValue(int id, const ParamProgramme* program) const override;
+    void setParameterValue(int id, ParamProgramme* program, float value) override;
+    int getNextPresetID(int id) const override;
+    void loadPreset(int id) override;
+    juce::String getPresetName(int id) override;
+    juce::String getPresetAuthor(int id) override;
+    int getPresetInstrument(int id) override;
+    juce::String getDefPresetCacheFName() const override;
+    juce::String getDefMapImageFName(bool absolute) const override;
+
+    // --- Parameters -----------------------------------------------------------------------------
+    // Stores value in program (null: the current program); for the current program also pushes it
+    // to the editor and drives the engine.
+    void setParameterEx(int id, float value, ParamProgramme* program);
+    float getParameterEx(int id, const ParamProgramme* program) const;
+
+    // --- Engine messages ------------------------------------------------------------------------
+    // The one road of every engine message. Inside the audio callback (or under EngineAccess) it
+    // applies at once; from other threads while processing runs it is queued and applied by the
+    // callback before it renders; with processing off, or the queue full, the sender applies it
+    // under the engine mutex.
+    void SendEngine(const ParamQuor& message, long code);
+
+    // --- Preset selection, program record, preferences ------------------------------------------
+    int ReadModularParameter();
+    // Selects and loads a preset under the process lock (indices wrapped with the cached counts).
+    int SetIndicePreset(long bank, long subBank, long preset);
+    void QuorxDefaut();
+    void ReadModularControlMidi();
+    void WriteModularControlMidi();
+    juce::File getPluginDataDirectory() const;
+    juce::File getFichierPreference() const;
+
+    // --- Editor and lamps -----------------------------------------------------------------------
+    int64_t GetEtatMidi();
+    int64_t GetEtatNote(long position);
+    AEffGUIEditor* getAudioGuiEditor();
+    QuorxEdit* getInstrumentEditor();
+
+    void initProcess();
+    void ProgrammationControler(int64_t controller, int64_t value);
+
+    ControlManager& getControlManager() { return mControlManager; }
+    ParamProgramme* getProgramRecord() { return mProgram; }
+
+    long GetIndiceFichier() const { return static_cast<long>(mBankIndex); }
+    long GetIndiceBanque() const { return static_cast<long>(mSubBankIndex); }
+    long GetIndiceInstrument() const { return static_cast<long>(mPresetIndex); }
+    long GetNbrFichierCourant() const { return static_cast<long>(mNbBanks); }
+    long GetNbrBanqueCourante() const { return static_cast<long>(mNbSubBanks); }
+    long GetNbrInstrumentCourant() const { return static_cast<long>(mNbPresets); }
+
+protected:
+    // Scoped exclusive use of the engine by a whole-program operation (optionally raising the
+    // process lock, so the audio callback writes silence meanwhile). Nested use on the thread that
+    // already holds the engine does nothing.
+    class EngineAccess
+    {
+    public:
+        EngineAccess(Quorx& owner, bool raiseProcessLock);
+        ~EngineAccess();
+        EngineAccess(const EngineAccess&) = delete;
+        EngineAccess& operator=(const EngineAccess&) = delete;
+
+    private:
+        Quorx& mOwner;
+        bool mLocked = false;
+        bool mRaised = false;
+    };
+
+    CQuor& Engine() { return mEngine; }
+    // Start of the piece of the host buffer being filled (samples).
+    int64_t PiecePosition() const { return mPiecePosition; }
+    // Engine restarts made by callbacks that followed an interrupted one.
+    int64_t PanicCount() const { return mPanicCount; }
+    // Events waiting in the queue for the next piece or buffer.
+    int64_t PendingEventCount() const { return mEvtCount - mEvtRead; }
+    // Engine messages given up because no room and no engine access were available on the audio thread.
+    int64_t DroppedMessageCount() const { return mDroppedMessages.load(std::memory_order_relaxed); }
+
+private:
+    struct EngineMessage
+    {
+        ParamQuor message;
+        long code;
+    };
+
+    void Render(float** outputs, VstInt32 sampleFrames, bool accumulate);
+    void WriteSilence(float** outputs, VstInt32 sampleFrames);
+    void UpdateTempo();
+    void TakeDueEvents(int64_t position);
+    void KeepUntakenEvents();
+    void QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t offset);
+    void ApplyToEngine(const EngineMessage& message);
+    // Applies queued messages; in the callback, notes wait while the engine's note ring is full.
+    void DrainEngineQueue(bool respectNoteRing);
+    bool OwnsEngine() const { return mEngineOwner.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+    void RefreshSelection();
+    static float SelectionValue(int64_t index, int64_t count);
+
+    // Instance lock and count guard the per-process objects.
+    static juce::CriticalSection sInstanceLock;
+    static int sInstanceCount;
+    static std::atomic<bool> oome;
+
+    // Program record (the chunk) and the engine.
+    ParamProgramme* mProgram = nullptr;
+    int64_t mNbPrograms = kNbPrograms;
+    int64_t mChannelCount = 2;
+    float mSampleRate = kDefaultSampleRate;
+    int64_t mBlockSizeCopy = 0;
+    bool mInitialised = false;
+    double mHostTempo = kDefaultTempo;
+    std::atomic<int64_t> mMidiActivity{0};
+    ParamQuor mParamQuor{};
+    CQuor mEngine;
+    ControlManager mControlManager;
+
+    // MIDI event queue, filled by processEvents and emptied by the next callback.
+    int64_t mEvtData1[kEventQueueSize] = {};
+    int64_t mEvtData2[kEventQueueSize] = {};
+    int64_t mEvtChannel[kEventQueueSize] = {};
+    int64_t mEvtOffset[kEventQueueSize] = {};
+    int64_t mEvtCount = 0;
+    int64_t mEvtRead = 0;
+    int64_t mPiecePosition = 0;
+    int64_t mPanicCount = 0;
+
+    // Preset selection: indices, cached counts (banks include the All bank), names.
+    static constexpr int kNameSize = 24;
+    int64_t mBankIndex = 0, mSubBankIndex = 0, mPresetIndex = 0;
+    int64_t mNbBanks = 0, mNbSubBanks = 0, mNbPresets = 0;
+    int64_t mNewBankIndex = 0, mNewSubBankIndex = 0, mNewPresetIndex = 0;
+    char mCurrentNames[3][kNameSize] = {};
+    char mPendingNames[3][kNameSize] = {};
+    bool mNewItemRequest[3] = {};
+    bool mCopyInProgress = false;
+    bool mFactoryPreset = false;
+    bool mLoadCompleted = false;
+    std::atomic<bool> mLoadPending{false};
+    int64_t mPatchRefCount[8] = {};
+    int64_t mAppliedPatch[8] = {};
+    int64_t mConnectionCount[8] = {};
+
+    std::atomic<bool> mRateChange{false};
+    std::atomic<bool> mInCallback{false};
+    std::atomic<bool> mTuningChanged{false};
+    ParamSem mClipboard{};
+    int64_t mClipboardFull = 0;
+    int64_t mViewX = 0, mViewY = 0;
+    char mNameBuffer[1024] = {};
+
+    // Engine access: the audio callback only try-locks the mutex; mEngineOwner names the thread
+    // holding it; mAudioThread the thread of the last callback.
+    std::mutex mEngineMutex;
+    std::atomic<std::thread::id> mEngineOwner{};
+    std::atomic<std::thread::id> mAudioThread{};
+    std::atomic<bool> mProcessing{false};
+    EngineMessageQueue<EngineMessage, kEngineQueueSize> mEngineQueue;
+    EngineMessage mHeldMessage{};
+    bool mHasHeldMessage = false;
+    std::atomic<int64_t> mDroppedMessages{0};
+};

@@ -1,0 +1,145 @@
+// Quorx: parameter reads and writes of the program record, the chunk, and the MIDI-learn test.
+#include "Quorx.h"
+
+#include "ParamIds.h"
+#include "QuorxEdit.h"
+
+#include <cstring>
+
+namespace
+{
+// Program floats are written by the audio, host and editor threads: each float is read and
+// written whole (relaxed atomics on its bits, a plain move on x86).
+inline void StoreFloat(float& slot, float value) { __atomic_store(&slot, &value, __ATOMIC_RELAXED); }
+inline float LoadFloat(const float& slot)
+{
+    float value;
+    __atomic_load(&slot, &value, __ATOMIC_RELAXED);
+    return value;
+}
+} // namespace
+
+float Quorx::SelectionValue(int64_t index, int64_t count)
+{
+    // An empty list has no entry to point at: 0 rather than a division by zero.
+    if (count <= 0)
+        return 0.0f;
+    return static_cast<float>(index) / static_cast<float>(count);
+}
+
+float Quorx::getParameterEx(int id, const ParamProgramme* program) const
+{
+    const ParamProgramme* source = program != nullptr ? program : mProgram;
+    if (source == nullptr)
+        return 0.0f;
+    const int index = ParamFloatIndex(id);
+    return index < 0 ? 0.0f : LoadFloat(source->floatAt(index));
+}
+
+void Quorx::setParameterEx(int id, float value, ParamProgramme* program)
+{
+    ParamProgramme* target = program != nullptr ? program : mProgram;
+    if (target == nullptr)
+        return;
+    const int index = ParamFloatIndex(id);
+    if (index >= 0)
+        StoreFloat(target->floatAt(index), value);
+    if (target != mProgram)
+        return;
+
+    // The editor hears of the change before the engine follows it.
+    if (QuorxEdit* edit = getInstrumentEditor())
+        edit->setParameter(id, value);
+    if (id >= ParamIds::kFirstTuning && id <= ParamIds::kLastTuning)
+        mTuningChanged = true;
+}
+
+float Quorx::getParameter(VstInt32 id) { return getParameterEx(id, nullptr); }
+
+void Quorx::setParameter(VstInt32 id, float value) { setParameterEx(id, value, nullptr); }
+
+void Quorx::setParameterAutomated(VstInt32 id, float value)
+{
+    if (id < ParamIds::kNbVstParameters)
+        AudioEffectX::setParameterAutomated(id, value);
+    else
+        setParameter(id, value);
+}
+
+float Quorx::getParameterValue(int id, const ParamProgramme* program) const { return getParameterEx(id, program); }
+
+void Quorx::setParameterValue(int id, ParamProgramme* program, float value) { setParameterEx(id, value, program); }
+
+const char* Quorx::ParamToValue(int id)
+{
+    mNameBuffer[0] = '\0';
+    return mNameBuffer;
+}
+
+const char* Quorx::ParamName(int id)
+{
+    mNameBuffer[0] = '\0';
+    return mNameBuffer;
+}
+
+bool Quorx::TestParametreMidi(int id)
+{
+    long local = 0, voice = 0, kind = 0, base = 0;
+    TransformIndexMultiToIndexVoix(id, local, voice, kind, base);
+    switch (kind)
+    {
+    case ParamIds::kKindVoice:
+        return true;
+    case ParamIds::kKindGlobal:
+        return local != 50 && local != 51; // pitch bend and modulation wheel are fixed controllers
+    case ParamIds::kKindVoiceExtra:
+        switch (local)
+        {
+        case 0: case 1: case 2: case 6: case 7: case 9: case 10: case 11:
+        case 12: case 16: case 17: case 19: case 20: case 21: case 23:
+            return true;
+        default:
+            return false;
+        }
+    default:
+        return (local >= 40 && local <= 51) || (local >= 81 && local <= 87);
+    }
+}
+
+VstInt32 Quorx::getChunk(void** data, bool isPreset)
+{
+    if (mProgram == nullptr)
+    {
+        *data = nullptr;
+        return 0;
+    }
+    const int id = mControlManager.getClient().getCurrentId();
+    if (id >= 0)
+        mProgram->controlMapId = id;
+    *data = mProgram;
+    return static_cast<VstInt32>(sizeof(ParamProgramme));
+}
+
+void Quorx::QuorxDefaut()
+{
+    if (mProgram == nullptr)
+        return;
+    mProgram->controlMapId = 0;
+    mProgram->setToDefaultV1();
+}
+
+ParamProgramme Quorx::getDefaultChunk() const
+{
+    ParamProgramme program{};
+    program.controlMapId = 0;
+    program.setToDefaultV1();
+    return program;
+}
+
+ParamProgramme Quorx::getCurrentChunk() const
+{
+    ParamProgramme copy{};
+    if (mProgram != nullptr)
+        std::memcpy(static_cast<void*>(&copy), mProgram, sizeof(ParamProgramme));
+    return copy;
+}
