@@ -21,7 +21,7 @@ foreach(m IN LISTS QUORX_JUCE_MODULES)
   target_compile_definitions(quorx_juce PUBLIC JUCE_MODULE_AVAILABLE_${m}=1)
 endforeach()
 # JUCE's VST hosting compiles against our own protocol headers.
-target_include_directories(quorx_juce SYSTEM PUBLIC ${CMAKE_SOURCE_DIR}/platform/vst)
+target_include_directories(quorx_juce SYSTEM PUBLIC ${CMAKE_CURRENT_LIST_DIR}/../platform/vst)
 target_compile_definitions(quorx_juce PUBLIC
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1
   JUCE_STANDALONE_APPLICATION=0

@@ -4,7 +4,7 @@
 
 class IQuorxEdit
 {
-public:
+  public:
     // The keyboard display shows a key pressed or released; note -1 releases every key.
     virtual void sendNoteOn(int note) = 0;
     virtual void sendNoteOff(int note) = 0;
@@ -13,6 +13,6 @@ public:
     // Removes the sound-map window.
     virtual void closeSoundMap() = 0;
 
-protected:
+  protected:
     ~IQuorxEdit() = default;
 };

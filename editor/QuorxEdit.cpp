@@ -20,9 +20,15 @@ bool QuorxEdit::open(void* ptr)
     return false;
 }
 
-void QuorxEdit::close() { AEffGUIEditor::close(); }
+void QuorxEdit::close()
+{
+    AEffGUIEditor::close();
+}
 
-void QuorxEdit::idle() { mProgramChanged.store(false, std::memory_order_relaxed); }
+void QuorxEdit::idle()
+{
+    mProgramChanged.store(false, std::memory_order_relaxed);
+}
 
 void QuorxEdit::setParameter(VstInt32 /*id*/, float /*value*/)
 {
@@ -48,11 +54,15 @@ void QuorxEdit::sendNoteOff(int note)
     }
 }
 
-void QuorxEdit::programChanged() { mProgramChanged.store(true, std::memory_order_relaxed); }
+void QuorxEdit::programChanged()
+{
+    mProgramChanged.store(true, std::memory_order_relaxed);
+}
 
 void QuorxEdit::closeSoundMap() {}
 
 bool QuorxEdit::isKeyDown(int note) const
 {
-    return note >= 0 && note < kNbKeys && mKeys[static_cast<std::size_t>(note)].load(std::memory_order_relaxed);
+    return note >= 0 && note < kNbKeys &&
+           mKeys[static_cast<std::size_t>(note)].load(std::memory_order_relaxed);
 }

@@ -10,8 +10,8 @@
 
 class QuorxEdit : public AEffGUIEditor, public IQuorxEdit
 {
-public:
-    static constexpr short kWidth = 980;  // pixels
+  public:
+    static constexpr short kWidth = 980; // pixels
     static constexpr short kHeight = 640;
 
     explicit QuorxEdit(AudioEffect* effect);
@@ -37,7 +37,7 @@ public:
     bool isKeyDown(int note) const;
     bool isProgramChangePending() const { return mProgramChanged.load(std::memory_order_relaxed); }
 
-private:
+  private:
     static constexpr int kNbKeys = 128;
     std::array<std::atomic<bool>, kNbKeys> mKeys{};
     std::atomic<bool> mProgramChanged{false};

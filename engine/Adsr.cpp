@@ -1,11 +1,53 @@
-// CAdsr: set-up, life cycle, messages, bindings, states and outputs of the envelope bank.
+// CAdsr: set-up, messages, modulation, the gate and segment state machine, bindings and outputs.
 #include "Adsr.h"
 
-CAdsr::CAdsr() = default;
+#include <algorithm>
+
+namespace
+{
+constexpr float kSeuilGarde = 1e-20f;    // last guard sample flushed to 0 below this
+constexpr float kReleaseMinMs = 4.0f;    // shorter release times count as this
+constexpr float kQuickReleaseMs = 10.0f; // time constant of the quick release
+constexpr float kModulationMs = 500.0f;  // ms added per unit of a time modulation
+constexpr float kModulationDb = 1.2f;    // decades per unit of a level modulation
+constexpr float kCoefTempsMin = 0.01f;   // attack/decay coefficient of a modulated time below 0.01 ms
+
+// 10^(1.2 m), its exponent held where a float level stays finite.
+float GainModulation(float m)
+{
+    const double e = std::clamp(static_cast<double>(kModulationDb) * static_cast<double>(m), -30.0, 30.0);
+    return static_cast<float>(std::pow(10.0, e));
+}
+
+float NiveauFini(float v)
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+} // namespace
+
+CAdsr::CAdsr()
+{
+    for (auto& entree : mInModulation)
+        for (CordonsEntree& c : entree)
+            c.Vide();
+}
 
 CAdsr::~CAdsr()
 {
     Fin();
+}
+
+float CAdsr::CoefPas(double n)
+{
+    if (!(n > 0.0))
+        return 1.0f;
+    return static_cast<float>(1.0 - std::exp(-1.0 / n));
+}
+
+float CAdsr::CoefReleaseSustain(float releaseMs) const
+{
+    const double k = static_cast<double>(mFsMs);
+    return CoefPas((static_cast<double>(releaseMs) + static_cast<double>(mReleaseSustain)) * k / 2.0);
 }
 
 long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
@@ -15,6 +57,7 @@ long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
         return 1;
     mFs = static_cast<float>(sampleRate);
     mFsMs = mFs / 1000.0f;
+    mInvFs = 1.0f / mFs;
     if (bankId == kIdBanque && p != nullptr)
     {
         if (!GeometrieValide(p->blockLength, p->guardLength))
@@ -30,6 +73,9 @@ long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
         mGarde = kGardeDefaut;
     }
     mModeCourt = p != nullptr ? p->shortSegmentMode : 0;
+    mEpsilon = 1e-3f;
+    mDepassement = 1.05f;
+    mSousDepassement = 0.2f;
     if (!mSortie.Alloue(mGarde, mBloc, 1, kElementFloat))
     {
         Fin();
@@ -40,10 +86,13 @@ long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
         mEtat[s] = kEtatRepos;
         mGatePrecedente[s] = 0;
         mValeur[s] = 0.0f;
-        mNiveauInitial[s] = 0.0f;
+        mNiveauInitial[s] = mNiveauInitialEff[s] = 0.0f;
         mNiveauAttaque[s] = 0.0f;
+        mNiveauAttaqueEff[s] = 1.0f;
         mNiveauSustain[s] = 1.0f;
         mTempsAttaque[s] = mTempsDecay[s] = mTempsRelease[s] = 1.0f;
+        mCoefAttaque[s] = mCoefDecay[s] = mCoefRelease[s] = mCoefReleaseSustain[s] = 1.0f;
+        mAttaqueEff[s] = mDecayEff[s] = mReleaseEff[s] = 1.0f;
         mToucheTenue[s] = 0;
         mInGate[s] = nullptr;
         for (auto& entree : mInModulation)
@@ -52,15 +101,21 @@ long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
     mReleaseSustain = 0.0f;
     mSustain = 0;
     mActif = mUtilise = mNbrUsers = 0;
+    mCoefReleaseRapide = CoefTemps(kQuickReleaseMs);
+    mCoef1ms = CoefTemps(1.0);
     return 0;
 }
 
+// Coefficients already derived from parameters keep their values until the next code 54 or 55.
 void CAdsr::ChgtFreq(float sampleRate)
 {
-    if (!(sampleRate > 0.0f))
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
         return;
     mFs = sampleRate;
     mFsMs = mFs / 1000.0f;
+    mInvFs = 1.0f / mFs;
+    mCoefReleaseRapide = CoefTemps(kQuickReleaseMs);
+    mCoef1ms = CoefTemps(1.0);
 }
 
 void CAdsr::Fin()
@@ -87,15 +142,35 @@ long CAdsr::Parametrage(ParamAdsr* p, long code)
         mEtat[s] = kEtatRepos;
         break;
     case kCodeReglage:
+    {
         mTempsAttaque[s] = p->attackTime;
         mTempsDecay[s] = p->decayTime;
         mTempsRelease[s] = p->releaseTime;
-        mNiveauInitial[s] = p->initialLevel;
-        mNiveauAttaque[s] = p->attackLevel;
-        mNiveauSustain[s] = p->sustainLevel;
+        mNiveauInitial[s] = NiveauFini(p->initialLevel);
+        mNiveauAttaque[s] = NiveauFini(p->attackLevel);
+        mNiveauSustain[s] = NiveauFini(p->sustainLevel);
+        const double k = static_cast<double>(mFsMs);
+        const double ta = static_cast<double>(p->attackTime);
+        const double td = static_cast<double>(p->decayTime);
+        // Below 1 ms an attack is immediate, or a 1 ms time constant in the 1 ms mode; a decay
+        // always gets the 1 ms time constant.
+        if (ta >= 1.0)
+            mCoefAttaque[s] = CoefPas(ta * k);
+        else
+            mCoefAttaque[s] = mModeCourt == kModeCourt1ms ? CoefPas(k) : 1.0f;
+        mCoefDecay[s] = td >= 1.0 ? CoefPas(td * k) : CoefPas(k);
+        // The release time constant is half the release time.
+        const double tr =
+            p->releaseTime >= kReleaseMinMs ? static_cast<double>(p->releaseTime) : kReleaseMinMs;
+        mCoefRelease[s] = CoefPas(tr * k / 2.0);
+        mCoefReleaseSustain[s] = CoefPas((tr + static_cast<double>(mReleaseSustain)) * k / 2.0);
         break;
+    }
     case kCodeReleaseSustain:
+        // The stored release time, without the 4 ms floor of code 54.
         mReleaseSustain = p->releaseTime;
+        for (int64_t v = 0; v < kNbrVoies; ++v)
+            mCoefReleaseSustain[v] = CoefReleaseSustain(mTempsRelease[v]);
         break;
     default:
         break;
@@ -103,45 +178,224 @@ long CAdsr::Parametrage(ParamAdsr* p, long code)
     return 0;
 }
 
-// While active each slot holds its initial level at rest and renders silence otherwise; while
-// inactive the first block clears every buffer once and puts every slot at rest.
 void CAdsr::GestionAdsr()
 {
     if (!mSortie.Pret())
         return;
-    if (mActif == 0)
+    if (mActif != 0)
     {
-        if (mUtilise != 0)
-        {
-            mUtilise = 0;
-            mSortie.EffaceTout();
-            for (int64_t s = 0; s < kNbrVoies; ++s)
-            {
-                mEtat[s] = kEtatRepos;
-                mValeur[s] = 0.0f;
-            }
-        }
+        GestionAdsrEnveloppe();
         return;
     }
-    for (int64_t s = 0; s < kNbrVoies; ++s)
+    if (mUtilise != 0)
     {
-        if (mEtat[s] == kEtatRepos)
+        mUtilise = 0;
+        mSortie.EffaceTout();
+        for (int64_t s = 0; s < kNbrVoies; ++s)
         {
-            const float niveau = mNiveauInitial[s];
-            if (mValeur[s] != niveau)
-            {
-                mValeur[s] = niveau;
-                float* d = mSortie.Bloc(s) - mGarde;
-                for (int64_t i = 0; i < mGarde + mBloc; ++i)
-                    d[i] = niveau;
-            }
-        }
-        else
-        {
-            mSortie.BlocRepos(s);
+            mEtat[s] = kEtatRepos;
+            // The value follows the cleared buffer, so an idle slot refills it when used again.
             mValeur[s] = 0.0f;
         }
     }
+}
+
+void CAdsr::GestionAdsrEnveloppe()
+{
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        // Gate: a change, or a retrigger, starts the attack (1) or the release (0).
+        const BufferAudio* g = mInGate[s];
+        if (g != nullptr && g->elementKind == kElementGate && g->gate != nullptr)
+        {
+            const int64_t gate = g->gate[kGateOn];
+            if (gate != mGatePrecedente[s] || g->gate[kGateRetrigger] == 1)
+            {
+                if (gate == 1)
+                    mEtat[s] = kEtatAttaqueDemandee;
+                else if (gate == 0)
+                    mEtat[s] = kEtatRelease;
+            }
+            mGatePrecedente[s] = gate;
+        }
+
+        TraitBufferModulation(s);
+
+        const float initial = mNiveauInitialEff[s];
+        switch (mEtat[s])
+        {
+        case kEtatRepos:
+            if (mValeur[s] != initial)
+            {
+                mValeur[s] = initial;
+                float* d = mSortie.Bloc(s) - mGarde;
+                for (int64_t i = 0; i < mGarde + mBloc; ++i)
+                    d[i] = initial;
+            }
+            break;
+        case kEtatAttaqueDemandee:
+            mEtat[s] = kEtatAttaque;
+            if (mValeur[s] != initial)
+            {
+                // Retrigger from where the envelope is: the attack starts in this block.
+                MajBufferSortieAttaque(s);
+            }
+            else
+            {
+                // From rest: one block at the initial level, the attack starts with the next.
+                float* d = mSortie.Bloc(s);
+                DecaleGarde(d, mGarde, mBloc);
+                for (int64_t i = 0; i < mBloc; ++i)
+                    d[i] = initial;
+            }
+            break;
+        case kEtatAttaque:
+            MajBufferSortieAttaque(s);
+            break;
+        case kEtatDecay:
+        case kEtatSustain:
+            MajBufferSortieDecay(s);
+            break;
+        case kEtatRelease:
+        case kEtatRelache:
+            MajBufferSortieRelease(s);
+            break;
+        case kEtatReleaseRapide:
+            MajBufferSortieReleaseFin(s);
+            break;
+        default:
+            break;
+        }
+    }
+}
+
+// Modulation is read once per block: the first sample of each bound source, summed per input.
+void CAdsr::TraitBufferModulation(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    float m[5];
+    bool agit[5];
+    for (int64_t k = 0; k < 5; ++k)
+    {
+        const CordonsEntree& e = mInModulation[k][s];
+        m[k] = e.nbr > 0 ? e.Somme() : 0.0f;
+        agit[k] = e.nbr > 0 && m[k] != 0.0f && std::isfinite(m[k]);
+    }
+    const bool mode1ms = mModeCourt == kModeCourt1ms;
+    const float coef1ms = mCoef1ms;
+
+    mNiveauInitialEff[s] = agit[0] ? mNiveauInitial[s] * GainModulation(m[0]) : mNiveauInitial[s];
+    mNiveauAttaqueEff[s] = agit[1] ? mNiveauAttaque[s] * GainModulation(m[1]) : mNiveauAttaque[s];
+
+    if (agit[2])
+    {
+        const float t = kModulationMs * m[2] + mTempsAttaque[s];
+        mAttaqueEff[s] = t >= 0.01f ? CoefTemps(t) : (mode1ms ? coef1ms : kCoefTempsMin);
+    }
+    else
+    {
+        mAttaqueEff[s] = mCoefAttaque[s];
+    }
+
+    if (agit[3])
+    {
+        const float t = kModulationMs * m[3] + mTempsDecay[s];
+        mDecayEff[s] = t >= 0.01f ? CoefTemps(t) : (mode1ms ? coef1ms : kCoefTempsMin);
+    }
+    else
+    {
+        mDecayEff[s] = mCoefDecay[s];
+    }
+
+    if (agit[4])
+    {
+        // A modulated release uses the full time as its time constant, not half of it.
+        float t = kModulationMs * m[4] + mTempsRelease[s];
+        if (mSustain != 0)
+            t += mReleaseSustain;
+        mReleaseEff[s] = t >= 1.0f ? CoefTemps(t) : (mode1ms ? coef1ms : 1.0f);
+    }
+    else
+    {
+        mReleaseEff[s] = mSustain != 0 ? mCoefReleaseSustain[s] : mCoefRelease[s];
+    }
+}
+
+float* CAdsr::DebutSegment(int64_t s)
+{
+    float* d = mSortie.Bloc(s);
+    DecaleGarde(d, mGarde, mBloc);
+    if (mGarde > 0 && std::fabs(d[-1]) < kSeuilGarde)
+        d[-1] = 0.0f;
+    return d;
+}
+
+// The attack's own end test stays in force for the whole block, also after the switch to decay:
+// a decay step smaller than epsilon holds the attack level until the block ends.
+void CAdsr::MajBufferSortieAttaque(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    float* d = DebutSegment(s);
+    const float niveau = mNiveauAttaqueEff[s];
+    const float seuil = niveau - mEpsilon;
+    double c = mAttaqueEff[s];
+    double cible = mDepassement * niveau;
+    double v = mValeur[s];
+    for (int64_t i = 0; i < mBloc; ++i)
+    {
+        v += c * (cible - v);
+        if (v > seuil)
+        {
+            v = niveau;
+            if (mEtat[s] == kEtatAttaque)
+            {
+                mEtat[s] = kEtatDecay;
+                c = mDecayEff[s];
+                cible = mNiveauSustain[s] - mSousDepassement * niveau;
+            }
+        }
+        d[i] = static_cast<float>(v);
+    }
+    mValeur[s] = static_cast<float>(v);
+}
+
+void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
+{
+    float* d = DebutSegment(s);
+    const double cible = but - mSousDepassement * mNiveauAttaqueEff[s];
+    const double seuil = but + mEpsilon;
+    double k = c;
+    double v = mValeur[s];
+    for (int64_t i = 0; i < mBloc; ++i)
+    {
+        v += k * (cible - v);
+        if (seuil > v)
+        {
+            v = but;
+            k = 0.0;
+            mEtat[s] = etatFin;
+        }
+        d[i] = static_cast<float>(v);
+    }
+    mValeur[s] = static_cast<float>(v);
+}
+
+void CAdsr::MajBufferSortieDecay(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    Descente(s, mDecayEff[s], mNiveauSustain[s], kEtatSustain);
+}
+
+void CAdsr::MajBufferSortieRelease(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    Descente(s, mReleaseEff[s], mNiveauInitialEff[s], kEtatRelache);
+}
+
+void CAdsr::MajBufferSortieReleaseFin(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    Descente(s, mCoefReleaseRapide, mNiveauInitialEff[s], kEtatRelache);
 }
 
 long CAdsr::SetAdrBufferTrigg(int64_t kind, const BufferAudio* src, int64_t slot)
@@ -184,6 +438,7 @@ BufferAudio* CAdsr::GetAdrOutput(int64_t slot)
     return &mSortie.desc[BorneVoie(slot)];
 }
 
+// A surplus release leaves the bank inactive; the count does not go below 0.
 void CAdsr::LibereAdrOutput(int64_t /*slot*/)
 {
     if (--mNbrUsers <= 0)

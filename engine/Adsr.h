@@ -18,10 +18,13 @@ struct ParamAdsr
     int64_t slot = 0;             // codes 50, 53, 54
 };
 
+// Every segment is a one-pole curve aimed past its goal (attack at 1.05 x its level, decay and
+// release 0.2 x the attack level below theirs), so it gets there in finite time and stops.
 class CAdsr
 {
   public:
     static constexpr long kIdBanque = 52;
+    static constexpr int64_t kModeCourt1ms = 2; // too-short times give a 1 ms time constant
     enum Code : long
     {
         kCodeAttaque = 50,
@@ -62,7 +65,15 @@ class CAdsr
     void Fin();
     void ReStart() {}
     long Parametrage(ParamAdsr* p, long code);
+
+    // Per block: every slot while a consumer holds an output; once cleared after the last one left.
     void GestionAdsr();
+    void GestionAdsrEnveloppe();
+    void TraitBufferModulation(int64_t slot);
+    void MajBufferSortieAttaque(int64_t slot);
+    void MajBufferSortieDecay(int64_t slot);
+    void MajBufferSortieRelease(int64_t slot);
+    void MajBufferSortieReleaseFin(int64_t slot);
 
     long SetAdrBufferTrigg(int64_t kind, const BufferAudio* src, int64_t slot);
     void LibereAdrTrigg(int64_t kind, int64_t slot);
@@ -80,17 +91,42 @@ class CAdsr
     void KeybEnCours(int64_t keyState, int64_t slot) { mToucheTenue[BorneVoie(slot)] = keyState; }
     int64_t OnOff() const { return mActif; }
     int64_t GetNbrVoies() const { return mNbrVoies; }
+    int64_t GetNbrUsers() const { return mNbrUsers; } // outputs handed out and not given back
+
+    int64_t GetSustain() const { return mSustain; }
+    float GetReleaseSustain() const { return mReleaseSustain; }
+    // Current value, the coefficients code 54 derived, and those in use this block.
+    float GetValeur(int64_t slot) const { return mValeur[BorneVoie(slot)]; }
+    float GetCoefAttaqueReglee(int64_t slot) const { return mCoefAttaque[BorneVoie(slot)]; }
+    float GetCoefReleaseReglee(int64_t slot) const { return mCoefRelease[BorneVoie(slot)]; }
+    float GetCoefAttaque(int64_t slot) const { return mAttaqueEff[BorneVoie(slot)]; }
+    float GetCoefDecay(int64_t slot) const { return mDecayEff[BorneVoie(slot)]; }
+    float GetCoefRelease(int64_t slot) const { return mReleaseEff[BorneVoie(slot)]; }
+    float GetCoefReleaseSustain(int64_t slot) const { return mCoefReleaseSustain[BorneVoie(slot)]; }
 
   private:
     CordonsEntree* Modulation(int64_t kind, int64_t slot);
+    // 1 - exp(-1 / n) for a time constant of n samples; a time that is not positive is immediate.
+    static float CoefPas(double n);
+    float CoefTemps(double ms) const { return CoefPas(ms * static_cast<double>(mFsMs)); }
+    float CoefReleaseSustain(float releaseMs) const;
+    float* DebutSegment(int64_t s);
+    // Decay, sustain and the releases: glide towards `cible` until `but` + epsilon is passed.
+    void Descente(int64_t s, float c, float but, int64_t etatFin);
 
     float mFs = 44100.0f;
     float mFsMs = 44.1f;
+    float mInvFs = 1.0f / 44100.0f;
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = kGardeDefaut;
     int64_t mNbrVoies = 0;
     int64_t mModeCourt = 0;
-    float mReleaseSustain = 0.0f; // O, ms
+    float mEpsilon = 1e-3f;
+    float mDepassement = 1.05f;      // attack aims this far past its level
+    float mSousDepassement = 0.2f;   // decay and release aim this share of the attack level below
+    float mCoefReleaseRapide = 0.0f; // 10 ms time constant
+    float mCoef1ms = 0.0f;           // fallback of a modulated time that is too short
+    float mReleaseSustain = 0.0f;    // O, ms
     int64_t mSustain = 0;
     int64_t mActif = 0;
     int64_t mUtilise = 0;
@@ -105,6 +141,15 @@ class CAdsr
     float mTempsAttaque[kNbrVoies] = {};
     float mTempsDecay[kNbrVoies] = {};
     float mTempsRelease[kNbrVoies] = {};
+    float mCoefAttaque[kNbrVoies] = {};
+    float mCoefDecay[kNbrVoies] = {};
+    float mCoefRelease[kNbrVoies] = {};
+    float mCoefReleaseSustain[kNbrVoies] = {};
+    float mNiveauInitialEff[kNbrVoies] = {};
+    float mNiveauAttaqueEff[kNbrVoies] = {};
+    float mAttaqueEff[kNbrVoies] = {};
+    float mDecayEff[kNbrVoies] = {};
+    float mReleaseEff[kNbrVoies] = {};
     int64_t mToucheTenue[kNbrVoies] = {};
 
     SortieVoies<float> mSortie;

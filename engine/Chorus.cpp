@@ -1,4 +1,4 @@
-// CChorus: set-up, life cycle and messages of the chorus; the signal passes unchanged.
+// CChorus: set-up, messages and processing of the chorus.
 #include "Chorus.h"
 
 CChorus::CChorus() = default;
@@ -15,9 +15,10 @@ long CChorus::Init(ParamChorus* p)
         return 1;
     mFs = p->sampleRate;
     mInvFs = 1.0f / mFs;
+    mCoefProfondeur = CoefLissage(200.0, mFs);
     ParamGestionFifo mode;
     mode.mode = CGestionFifo::kLectureSpline;
-    if (mLigne1.Init(mFs, 1000.0f) != 0 || mLigne2.Init(mFs, 1000.0f) != 0)
+    if (mLigne1.Init(mFs, kLongueurLigneMs) != 0 || mLigne2.Init(mFs, kLongueurLigneMs) != 0)
     {
         Fin();
         return 1;
@@ -34,22 +35,54 @@ long CChorus::Init(ParamChorus* p)
         Fin();
         return 1;
     }
+    mType = 0;
     mProfondeur = 0.5f;
     mProfondeurCible = 1.0f;
     mParamLfo.frequency = 0.015f;
     mLfo1.Parametrage(&mParamLfo, CLfoSin::kCodeFrequence);
     mLfo2.Parametrage(&mParamLfo, CLfoSin::kCodeFrequence);
+    mX1 = mX2 = mY1 = mY2 = 0.0f;
+    CalculePasseBande();
     return 0;
+}
+
+// Bilinear transform, without pre-warping, of a band-pass at 1 kHz with a 2 kHz bandwidth.
+void CChorus::CalculePasseBande()
+{
+    const float c = 0.5f / mFs;
+    const float beta = 12566.371f;    // 2 pi 2000
+    const float omega2 = 39478420.0f; // (2 pi 1000)^2
+    const float d = 1.0f + beta * c + omega2 * c * c;
+    mB0 = beta * c / d;
+    mB1 = 0.0f;
+    mB2 = -beta * c / d;
+    mA1 = 2.0f * (omega2 * c * c - 1.0f) / d;
+    mA2 = (1.0f - beta * c + omega2 * c * c) / d;
 }
 
 long CChorus::Parametrage(ParamChorus* p, long code)
 {
-    if (p != nullptr && code == kCodeReglage)
+    if (p == nullptr || code != kCodeReglage)
+        return 0;
+    mType = p->type;
+    const float depth = std::isfinite(p->depth) ? p->depth : 0.0f;
+    float vitesse;
+    if (mType != 0)
     {
-        mType = p->type;
-        mVitesse = p->rate;
-        mProfondeurCible = BorneF(mType != 0 ? p->depth : 0.85f * p->depth, -1e30f, 1.0f);
+        vitesse = 0.1f * p->rate;
+        mProfondeurCible = depth;
     }
+    else
+    {
+        vitesse = 2.0f + p->rate;
+        mProfondeurCible = 0.85f * depth;
+    }
+    if (mProfondeurCible > 1.0f)
+        mProfondeurCible = 1.0f;
+    mParamLfo.frequency = vitesse;
+    mLfo1.Parametrage(&mParamLfo, CLfoSin::kCodeFrequence);
+    mParamLfo.frequency = 0.11f * vitesse;
+    mLfo2.Parametrage(&mParamLfo, CLfoSin::kCodeFrequence);
     return 0;
 }
 
@@ -59,30 +92,80 @@ void CChorus::ChgtFreq(float sampleRate)
         return;
     mFs = sampleRate;
     mInvFs = 1.0f / mFs;
+    mCoefProfondeur = CoefLissage(200.0, mFs);
     mLigne1.ChgtFreq(sampleRate);
     mLigne2.ChgtFreq(sampleRate);
     mLfo1.ChgtFreq(sampleRate);
     mLfo2.ChgtFreq(sampleRate);
+    CalculePasseBande();
+}
+
+float CChorus::PasseBande(float x)
+{
+    const float y = AntiDenormal(mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2);
+    mX2 = mX1;
+    mX1 = x;
+    mY2 = mY1;
+    mY1 = y;
+    return y;
 }
 
 void CChorus::TraitementReplace(const float* inL, const float* inR, float* outL, float* outR, int64_t n)
 {
     if (n <= 0)
         return;
-    if (outL != inL)
-        std::memmove(outL, inL, static_cast<size_t>(n) * sizeof(float));
-    if (outR != inR)
-        std::memmove(outR, inR, static_cast<size_t>(n) * sizeof(float));
+    if (!Pret())
+    {
+        if (outL != inL)
+            std::memmove(outL, inL, static_cast<size_t>(n) * sizeof(float));
+        if (outR != inR)
+            std::memmove(outR, inR, static_cast<size_t>(n) * sizeof(float));
+        return;
+    }
+    for (int64_t k = 0; k < n; ++k)
+    {
+        mProfondeur = PasLissage(mProfondeur, mProfondeurCible, mCoefProfondeur);
+        const float l1 = mLfo1.GestionLfo() * mProfondeur;
+        const float l2 = mLfo2.GestionLfo() * mProfondeur;
+        const float s = l1 - l2 + 2.0f; // about 0..4
+        const float x = 0.5f * (inL[k] + inR[k]) + DitherEffets(mAlea);
+        mLigne1.EntreeFifo(PasseBande(x));
+        // Line 1 about 3.17..7.43 ms back, line 2 (fed by line 1's tap) about 1.685..4.715 ms.
+        const float t1 = mLigne1.SortieFifo(1.065f * s + 3.17f);
+        const float t2 = mLigne2.SortieFifo(1.685f + 0.7575f * s);
+        mLigne2.EntreeFifo(t1);
+        outL[k] = (0.8f * l2 + 1.0f) * t1 + (0.8f * l1 + 1.0f) * t2 + 0.6f * x;
+        outR[k] = (1.0f - 0.8f * l2) * t1 + (1.0f - 0.8f * l1) * t2 + 0.6f * x;
+    }
 }
 
 void CChorus::Traitement(const float* in, float* outL, float* outR, int64_t n)
 {
     if (n <= 0)
         return;
-    if (outL != in)
-        std::memmove(outL, in, static_cast<size_t>(n) * sizeof(float));
-    if (outR != in)
-        std::memmove(outR, in, static_cast<size_t>(n) * sizeof(float));
+    if (!Pret())
+    {
+        if (outL != in)
+            std::memmove(outL, in, static_cast<size_t>(n) * sizeof(float));
+        if (outR != in)
+            std::memmove(outR, in, static_cast<size_t>(n) * sizeof(float));
+        return;
+    }
+    for (int64_t k = 0; k < n; ++k)
+    {
+        mProfondeur = PasLissage(mProfondeur, mProfondeurCible, mCoefProfondeur);
+        const float l1 = mLfo1.GestionLfo() * mProfondeur;
+        const float l2 = mLfo2.GestionLfo() * mProfondeur;
+        const float s = l1 - 0.5f * l2 + 1.5f;
+        const float x = in[k];
+        mLigne1.EntreeFifo(PasseBande(x));
+        // The spline read-out inverts; these taps are turned back upright.
+        const float t1 = -mLigne1.SortieFifo(0.52f * s + 2.52f);
+        const float t2 = -mLigne2.SortieFifo(1.685f + 1.01f * s);
+        mLigne2.EntreeFifo(t1);
+        outL[k] = (0.8f * l2 + 1.0f) * t1 + (0.8f * l1 + 1.0f) * t2 + 0.8f * x;
+        outR[k] = (1.0f - 0.8f * l2) * t1 + (1.0f - 0.8f * l1) * t2 + 0.8f * x;
+    }
 }
 
 long CChorus::AllocationFifo()

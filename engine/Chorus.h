@@ -20,6 +20,7 @@ struct ParamChorus
 class CChorus
 {
   public:
+    static constexpr float kLongueurLigneMs = 1000.0f;
     enum Code : long
     {
         kCodeReglage = 25,
@@ -41,11 +42,20 @@ class CChorus
     void LiberationFifo();
     void Fin();
 
+    int64_t GetType() const { return mType; }
+    float GetProfondeur() const { return mProfondeur; }
+    float GetProfondeurCible() const { return mProfondeurCible; }
+    float GetVitesseLfo(int i) const { return i == 0 ? mLfo1.GetFrequence() : mLfo2.GetFrequence(); }
+
   private:
+    void CalculePasseBande();
+    bool Pret() const { return mLigne1.Pret() && mLigne2.Pret(); }
+    float PasseBande(float x);
+
     float mFs = 44100.0f;
     float mInvFs = 1.0f / 44100.0f;
+    float mCoefProfondeur = 0.0f; // 200 ms time constant per sample
     int64_t mType = 0;
-    float mVitesse = 0.0f;
     float mProfondeur = 0.5f;
     float mProfondeurCible = 1.0f;
     CLfoSin mLfo1;
@@ -53,4 +63,8 @@ class CChorus
     ParamLfoSin mParamLfo;
     CGestionFifo mLigne1;
     CGestionFifo mLigne2;
+    // Input band-pass, 1 kHz centre and 2 kHz bandwidth.
+    float mB0 = 0.0f, mB1 = 0.0f, mB2 = 0.0f, mA1 = 0.0f, mA2 = 0.0f;
+    float mX1 = 0.0f, mX2 = 0.0f, mY1 = 0.0f, mY2 = 0.0f;
+    uint32_t mAlea = 1; // dither generator
 };

@@ -3,30 +3,56 @@
 
 #include "CommunMoteur.h"
 
+#include <algorithm>
 #include <cmath>
 
 EQBand::EQBand() = default;
 
+namespace
+{
+constexpr float kFreqMin = 10.0f;
+constexpr float kFreqMax = 20000.0f;
+constexpr float kFractionNyquist = 0.49f; // of the sample rate: highest frequency a band accepts
+} // namespace
+
+// 20 kHz, or just below half the sample rate where that is lower: at and beyond Nyquist the
+// design's sin(w0) reaches 0 and the coefficients are no longer usable.
+float EQBand::FreqMax() const
+{
+    if (!(mPeriode > 0.0f))
+        return kFreqMax;
+    return std::min(kFreqMax, kFractionNyquist / mPeriode);
+}
+
 void EQBand::Initialize(float periode)
 {
     mType = kPeaking;
-    mFreqCible = mFreq = 1000.0f;
+    mPeriode = (periode > 0.0f && std::isfinite(periode)) ? periode : 0.0f;
+    mFreqCible = mFreq = std::min(1000.0f, FreqMax());
     mQCible = mQ = 0.5f;
     mGainCible = mGain = 0.0f;
-    mPeriode = periode;
     mX1L = mX2L = mY1L = mY2L = 0.0f;
     mX1R = mX2R = mY1R = mY2R = 0.0f;
     ReComputeCoefs(true, true, true);
 }
 
+// A value that is not a number keeps the previous target.
+void EQBand::SetGainDb(float gainDb)
+{
+    if (!std::isnan(gainDb))
+        mGainCible = gainDb;
+}
+
 void EQBand::SetQ(float bandwidth)
 {
-    mQCible = BorneF(bandwidth, 0.7f, 4.0f);
+    if (!std::isnan(bandwidth))
+        mQCible = BorneF(bandwidth, 0.7f, 4.0f);
 }
 
 void EQBand::SetFreq(float hz)
 {
-    mFreqCible = BorneF(hz, 10.0f, 20000.0f);
+    if (!std::isnan(hz))
+        mFreqCible = BorneF(hz, kFreqMin, FreqMax());
 }
 
 void EQBand::ReComputeCoefs(bool gainChange, bool freqChange, bool bandwidthChange)
@@ -42,7 +68,7 @@ void EQBand::ReComputeCoefs(bool gainChange, bool freqChange, bool bandwidthChan
     if (bandwidthChange || freqChange)
     {
         const float arg = 0.3465736f * mQ * mW0 / mSin;
-        mAlpha = mSin * static_cast<float>(std::sinh(static_cast<double>(arg)));
+        mAlpha = static_cast<float>(mSin * std::sinh(static_cast<double>(arg)));
     }
     const float c = mCos;
     const float A = mA;

@@ -22,8 +22,10 @@ class EQBand
     // Back to a 1000 Hz, 0 dB peaking band (a pass-through) at sample period `periode` seconds.
     void Initialize(float periode);
     void SetType(int32_t type) { mType = type; }
-    void SetGainDb(float gainDb) { mGainCible = gainDb; }
+    void SetGainDb(float gainDb);
+    // Bandwidth in octaves, held to 0.7..4.
     void SetQ(float bandwidth);
+    // Held to 10 Hz .. 20 kHz, and below half the sample rate.
     void SetFreq(float hz);
     void ReComputeCoefs(bool gainChange, bool freqChange, bool bandwidthChange);
 
@@ -37,6 +39,9 @@ class EQBand
     float GetQ() const { return mQ; }
     float GetQCible() const { return mQCible; }
     float GetGainDb() const { return mGain; }
+
+    // Highest frequency SetFreq accepts at the current sample period.
+    float FreqMax() const;
 
   private:
     bool Glisse();

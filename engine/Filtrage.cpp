@@ -1,7 +1,10 @@
-// CFiltrage: set-up, life cycle, messages, bindings and outputs of the filter bank.
+// CFiltrage: the filter bank: set-up, messages, bindings and the ladder render.
 #include "Filtrage.h"
 
 #include "TablesMoteur.h"
+
+#include <cmath>
+#include <cstring>
 
 CFiltrage::CFiltrage() = default;
 
@@ -20,7 +23,7 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
     mBloc = p->blockLength;
     mGarde = p->guardLength;
 
-    if (p->tangentTable != nullptr && p->tangentTableSize > 0)
+    if (p->tangentTable != nullptr && p->tangentTableSize > 0 && p->tangentEnd > p->tangentStart)
     {
         mTangente = p->tangentTable;
         mTailleTangente = p->tangentTableSize;
@@ -41,7 +44,7 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
         mTangenteDebut = kTangenteDebut;
         mTangenteFin = kTangenteFin;
     }
-    if (p->powerTable != nullptr && p->powerTableSize > 0)
+    if (p->powerTable != nullptr && p->powerTableSize > 0 && p->powerEnd > p->powerStart)
     {
         mPuissance = p->powerTable;
         mTaillePuissance = p->powerTableSize;
@@ -75,6 +78,9 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
         mCoupureCible[s] = mCoupure[s] = 200.0f;
         mQ0[s] = 1.0f;
         mQuantite18[s] = mQuantite19[s] = 0.0f;
+        for (int e = 0; e < 4; ++e)
+            mEtage[s][e] = mEntreePrec[s][e] = 0.0f;
+        mRetour[s] = mGPrec[s] = 0.0f;
         mInAudio[s] = mInFm[s] = mInDecalage[s] = mInFmDepth[s] = mInQuantite19[s] = mInCoupureDirecte[s] =
             nullptr;
         mInCoupures[s].Vide();
@@ -83,13 +89,18 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
     mFmAmount = mFmDepthAmount = 0.0f;
     mDecalage = mDecalageCible = mResonanceBase = 0.0f;
     mActif = mUtilise = mNbrUsers = 0;
+    ChgtFreq(static_cast<float>(sampleRate));
     return 0;
 }
 
 void CFiltrage::ChgtFreq(float sampleRate)
 {
-    if (sampleRate > 0.0f)
-        mFs = sampleRate;
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+        return;
+    mFs = sampleRate;
+    mInvFs = 1.0f / sampleRate;
+    mCoefBloc = static_cast<float>(
+        1.0 - std::exp(-static_cast<double>(mBloc) / (50.0 * static_cast<double>(sampleRate) / 1000.0)));
 }
 
 void CFiltrage::Fin()
@@ -117,8 +128,11 @@ long CFiltrage::Parametrage(ParamFiltrage* p, long code)
     {
     case kCodeReglage:
         mType[s] = p->type;
-        mCoupureCible[s] = p->cutoff;
-        mQ0[s] = p->resonance + ((p->type == 4 || p->type == 7 || p->type == 10) ? 0.0001f : 0.707f);
+        // A non-finite cutoff or resonance would stick in the glide for good: keep the last one.
+        if (std::isfinite(p->cutoff))
+            mCoupureCible[s] = p->cutoff;
+        if (std::isfinite(p->resonance))
+            mQ0[s] = p->resonance + ((p->type == 4 || p->type == 7 || p->type == 10) ? 0.0001f : 0.707f);
         break;
     case kCodeEtat:
         if (mEtat[s] == kEtatSonne && p->slotState == kEtatMuet)
@@ -137,7 +151,8 @@ long CFiltrage::Parametrage(ParamFiltrage* p, long code)
         mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
         break;
     case kCodeDecalage:
-        mDecalageCible = p->cutoffOffsetTarget;
+        if (std::isfinite(p->cutoffOffsetTarget))
+            mDecalageCible = p->cutoffOffsetTarget;
         mResonanceBase = p->resonance;
         break;
     case kCodePoles:
@@ -155,10 +170,16 @@ void CFiltrage::Filtrage()
         return;
     if (mActif != 0)
     {
+        mDecalage = PasLissage(mDecalage, mDecalageCible, mCoefBloc);
         for (int64_t s = 0; s < kNbrVoies; ++s)
         {
-            if (mEtat[s] == kEtatSonne && mInAudio[s] != nullptr)
-                mSortie.BlocRepos(s);
+            if (mEtat[s] == kEtatSonne)
+            {
+                if (EntreeLiee(s))
+                    FiltrageVoie(s);
+                else
+                    mSortie.BlocRepos(s); // never hand on a stale block
+            }
             mEtatPrecedent[s] = mEtat[s];
         }
     }
@@ -167,6 +188,157 @@ void CFiltrage::Filtrage()
         mUtilise = 0;
         mSortie.EffaceTout();
     }
+}
+
+namespace
+{
+constexpr float kCoupureMin = 110.0f;   // Hz
+constexpr float kCoupureMax = 12600.0f; // Hz
+constexpr float kQMin = 0.707f;
+constexpr float kQMax = 50.0f;
+// Largest w = 2 pi fc / fs the coefficient polynomial is used for: 12600 Hz at 22050 Hz. Beyond it
+// (only at rates below 22050 Hz) the polynomial turns over and would make the ladder unstable.
+constexpr float kWMax = 3.5903f;
+
+// Limits v to [lo, hi]; a NaN gives lo.
+inline float Limite(float v, float lo, float hi)
+{
+    if (!(v > lo))
+        return lo;
+    return v < hi ? v : hi;
+}
+} // namespace
+
+void CFiltrage::FiltrageVoie(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    if (!mSortie.Pret())
+        return;
+    if (!EntreeLiee(s))
+    {
+        mSortie.BlocRepos(s);
+        return;
+    }
+
+    mCoupure[s] = mCoupure[s] - 0.05f * (mCoupure[s] - mCoupureCible[s]);
+    float* out = mSortie.Bloc(s);
+    DecaleGarde(out, mGarde, mBloc);
+
+    // Modulation, once per block: m_c in units of 8 octaves, m_q in units of 1/20 of Q.
+    float mc = mDecalage;
+    if (mInDecalage[s] != nullptr)
+        mc = PremierEch(mInDecalage[s]) + mDecalage;
+    const float s18 = PremierEch(mInFmDepth[s]);
+    const float s16 = PremierEch(mInFm[s]);
+    if (mInFmDepth[s] != nullptr)
+        mc += 0.5f * s16 * (s18 * mFmDepthAmount + mFmAmount);
+    else
+        mc += 0.5f * s16 * mFmAmount;
+    mc += s18 * mQuantite18[s];
+    mc += PremierEch(mInQuantite19[s]) * mQuantite19[s];
+    mc += PremierEch(mInCoupureDirecte[s]);
+    mc += mInCoupures[s].Somme();
+    const bool pente24 = mPoles[s] == 4;
+    const float mq = (pente24 ? 0.25f * mResonanceBase : mResonanceBase) + mInResonances[s].Somme();
+
+    // First block after silence: start at the target with an empty ladder.
+    if (mEtatPrecedent[s] == kEtatMuet)
+    {
+        mCoupure[s] = mCoupureCible[s];
+        for (int e = 0; e < 4; ++e)
+            mEtage[s][e] = mEntreePrec[s][e] = 0.0f;
+    }
+
+    const float fc =
+        Limite(mc == 0.0f ? mCoupure[s] : mCoupure[s] * Puissance256(mc), kCoupureMin, kCoupureMax);
+    float q = Limite(mq == 0.0f ? mQ0[s] : mQ0[s] + 20.0f * mq, kQMin, kQMax);
+    if (pente24)
+        q *= 2.8f;
+
+    float w = k2PiF * fc * mInvFs;
+    if (w > kWMax)
+        w = kWMax;
+    const float gNouveau = w * (0.9892f - 0.4342f * w + 0.1381f * w * w - 0.0202f * w * w * w);
+    const float gAncien = mGPrec[s];
+    const float pasG = (gNouveau - gAncien) / static_cast<float>(mBloc);
+    mGPrec[s] = gNouveau;
+
+    const bool passeHaut = mType[s] != kPasseBas;
+    const float k = q / 5.8f + (passeHaut ? 1.0f : 0.0f);
+    const float retour = 0.52f * k;
+    const float* in = mInAudio[s]->data;
+    if (pente24)
+    {
+        if (passeHaut)
+            Echelle<4, true>(s, in, out, gAncien, pasG, retour);
+        else
+            Echelle<4, false>(s, in, out, gAncien, pasG, retour);
+    }
+    else
+    {
+        if (passeHaut)
+            Echelle<2, true>(s, in, out, gAncien, pasG, retour);
+        else
+            Echelle<2, false>(s, in, out, gAncien, pasG, retour);
+    }
+}
+
+// The four one-pole stages, the saturated feedback and the chosen tap, sample by sample.
+template <int kPoles, bool kPasseHaut>
+void CFiltrage::Echelle(int64_t s, const float* in, float* out, float g, float pasG, float retour)
+{
+    float y[4], xp[4];
+    for (int e = 0; e < 4; ++e)
+    {
+        y[e] = mEtage[s][e];
+        xp[e] = mEntreePrec[s][e];
+    }
+    float fb = mRetour[s];
+    uint32_t d = mDither;
+    for (int64_t i = 0; i < mBloc; ++i)
+    {
+        // A dither of about 1e-30 from the bits of a float in [2, 4).
+        d = ((d * 16807u) & 0x7FFFFFu) + 0x40000000u;
+        float f;
+        std::memcpy(&f, &d, sizeof f);
+        const float x0 = in[i] + (f - 3.0f) * 1e-30f - retour * fb;
+        const float gi = g + static_cast<float>(i) * pasG;
+        float x = x0;
+        for (int e = 0; e < 4; ++e)
+        {
+            const float u = 0.769230783f * x + 0.230769232f * xp[e];
+            xp[e] = x;
+            y[e] = AntiDenormal(y[e] + gi * (u - y[e]));
+            x = y[e];
+        }
+        // fb = 1.33 sign(y4) tanh(0.75 |y4|), through the 50-point table indexed by 7.5 |y4|.
+        float a = std::fabs(7.5f * y[3]);
+        if (!(a < 48.99999f))
+            a = 48.99999f;
+        const int j = static_cast<int>(a);
+        const float t = a - static_cast<float>(j);
+        const float th = sTableTanh[j] + t * (sTableTanh[j + 1] - sTableTanh[j]);
+        fb = y[3] < 0.0f ? -1.33f * th : 1.33f * th;
+        const float prise = kPoles == 2 ? y[1] : y[3];
+        out[i] = kPasseHaut ? x0 - prise : prise;
+    }
+    mDither = d;
+    // A non-finite input must not lock the ladder up: start it again from rest.
+    float somme = fb;
+    for (int e = 0; e < 4; ++e)
+        somme += y[e] + xp[e];
+    if (!std::isfinite(somme))
+    {
+        for (int e = 0; e < 4; ++e)
+            y[e] = xp[e] = 0.0f;
+        fb = 0.0f;
+    }
+    for (int e = 0; e < 4; ++e)
+    {
+        mEtage[s][e] = y[e];
+        mEntreePrec[s][e] = xp[e];
+    }
+    mRetour[s] = fb;
 }
 
 long CFiltrage::SetAdrBufferInput(const BufferAudio* src, int64_t slot)
@@ -261,7 +433,7 @@ float CFiltrage::Puissance256(float x) const
         return 1.0f;
     if (x >= mPuissanceFin)
         return mPuissance[mTaillePuissance - 1];
-    if (x <= mPuissanceDebut)
+    if (!(x > mPuissanceDebut)) // at or below the start, and NaN
         return mPuissance[0];
     const float pos =
         (x - mPuissanceDebut) * static_cast<float>(mTaillePuissance) / (mPuissanceFin - mPuissanceDebut);

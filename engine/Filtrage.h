@@ -70,7 +70,10 @@ class CFiltrage
     void ReStart() {}
     int64_t OnOff() const { return mActif; }
     long Parametrage(ParamFiltrage* p, long code);
+    // Per-block call: every sounding slot with a bound audio input is filtered.
     void Filtrage();
+    // One slot's block.
+    void FiltrageVoie(int64_t slot);
 
     long SetAdrBufferInput(const BufferAudio* src, int64_t slot);
     long SetAdrBufferModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId);
@@ -81,12 +84,22 @@ class CFiltrage
     float Puissance256(float x) const;
 
     int64_t GetNbrVoies() const { return mNbrVoies; }
+    int64_t GetNbrUsers() const { return mNbrUsers; } // outputs handed out and not given back
     int64_t GetEtat(int64_t slot) const { return mEtat[BorneVoie(slot)]; }
     int64_t GetType(int64_t slot) const { return mType[BorneVoie(slot)]; }
     float GetCoupureCible(int64_t slot) const { return mCoupureCible[BorneVoie(slot)]; }
+    float GetCoupure(int64_t slot) const { return mCoupure[BorneVoie(slot)]; }
+    int64_t GetPoles(int64_t slot) const { return mPoles[BorneVoie(slot)]; }
 
   private:
+    template <int kPoles, bool kPasseHaut>
+    void Echelle(int64_t s, const float* in, float* out, float g, float pasG, float retour);
+    bool EntreeLiee(int64_t s) const { return mInAudio[s] != nullptr && mInAudio[s]->data != nullptr; }
+
     float mFs = 44100.0f;
+    float mInvFs = 1.0f / 44100.0f;
+    float mCoefBloc = 0.0f; // offset glide per block: 50 ms time constant
+    uint32_t mDither = 1;
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = kGardeDefaut;
     int64_t mNbrVoies = 0;
@@ -116,6 +129,13 @@ class CFiltrage
     float mQ0[kNbrVoies] = {};
     float mQuantite18[kNbrVoies] = {};
     float mQuantite19[kNbrVoies] = {};
+
+    // Ladder state: each stage's output and previous input, the saturated feedback, the
+    // coefficient of the previous block.
+    float mEtage[kNbrVoies][4] = {};
+    float mEntreePrec[kNbrVoies][4] = {};
+    float mRetour[kNbrVoies] = {};
+    float mGPrec[kNbrVoies] = {};
 
     SortieVoies<float> mSortie;
     const BufferAudio* mInAudio[kNbrVoies] = {};

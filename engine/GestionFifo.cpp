@@ -11,7 +11,9 @@ CGestionFifo::~CGestionFifo()
 long CGestionFifo::Init(float sampleRate, float maxMs)
 {
     LiberationFifo();
-    if (!(sampleRate > 0.0f) || !(maxMs > 0.0f))
+    mCapacite = 0;
+    // A line longer than about 17 minutes at 96 kHz is refused rather than attempted.
+    if (!(sampleRate > 0.0f) || !(maxMs > 0.0f) || !(maxMs <= 1.0e6f))
         return 1;
     mCapacite = static_cast<int64_t>(maxMs * 96.0f);
     mFs = sampleRate;
@@ -38,14 +40,13 @@ long CGestionFifo::Parametrage(ParamGestionFifo* p, long code)
 
 long CGestionFifo::AllocationFifo()
 {
+    if (mTampon != nullptr)
+        return 0;
+    if (mCapacite < 4)
+        return 1;
+    mTampon = AlloueZero<float>(2 * mCapacite);
     if (mTampon == nullptr)
-    {
-        if (mCapacite < 4)
-            return 1;
-        mTampon = AlloueZero<float>(2 * mCapacite);
-        if (mTampon == nullptr)
-            return 1;
-    }
+        return 1;
     ReInitFifo();
     return 0;
 }
@@ -66,9 +67,12 @@ void CGestionFifo::ReInitFifo()
 }
 
 // Reads stay inside the N newest samples: the spline also reads two samples older than the
-// position, so the delay is held three samples short of the capacity.
-void CGestionFifo::Position(float ms, int64_t& i, float& f) const
+// position, and the sample N back is the mirror of the newest, so the delay is held three
+// samples short of the capacity.
+bool CGestionFifo::Position(float ms, int64_t& i, float& f) const
 {
+    if (mTampon == nullptr)
+        return false;
     float d = ms * mFsMs;
     const float dMax = static_cast<float>(mCapacite - 3);
     if (!(d > 0.0f))
@@ -78,6 +82,7 @@ void CGestionFifo::Position(float ms, int64_t& i, float& f) const
     const int64_t k = static_cast<int64_t>(d);
     f = d - static_cast<float>(k);
     i = mCourant - k;
+    return true;
 }
 
 float CGestionFifo::SortieFifo(float ms)
@@ -99,7 +104,8 @@ float CGestionFifo::SortieFifoLineaire(float ms)
 {
     int64_t i;
     float f;
-    Position(ms, i, f);
+    if (!Position(ms, i, f))
+        return 0.0f;
     return (1.0f - f) * mTampon[i] + f * mTampon[i - 1];
 }
 
@@ -107,7 +113,8 @@ float CGestionFifo::SortieFifoTronc(float ms)
 {
     int64_t i;
     float f;
-    Position(ms, i, f);
+    if (!Position(ms, i, f))
+        return 0.0f;
     return mTampon[i];
 }
 
@@ -117,7 +124,8 @@ float CGestionFifo::SortieFifoSpline(float ms)
 {
     int64_t i;
     float f;
-    Position(ms, i, f);
+    if (!Position(ms, i, f))
+        return 0.0f;
     const float g = 1.0f - f;
     const float h = 1.0f + f;
     return -0.5f * g * g * mTampon[i] + (1.5f * f * f - 0.5f * h * h) * mTampon[i - 1] -
@@ -128,7 +136,8 @@ float CGestionFifo::SortieFifoPasseTout(float ms)
 {
     int64_t i;
     float f;
-    Position(ms, i, f);
+    if (!Position(ms, i, f))
+        return 0.0f;
     const float y = (mTampon[i] - mPasseTout) * (1.0f - f) + mTampon[i - 1];
     mPasseTout = y;
     return y;

@@ -3,6 +3,16 @@
 
 #include "CommunMoteur.h"
 
+// A tiny dither of the effects (about +-1e-30) that keeps their recursions out of the denormal
+// range: g <- g * 16807, then its low 23 bits under the exponent of 2.0 make a float in [2, 4).
+inline float DitherEffets(uint32_t& g)
+{
+    g = ((g * 16807u) & 0x007FFFFFu) | 0x40000000u;
+    float v;
+    std::memcpy(&v, &g, sizeof v);
+    return (v - 3.0f) * 1e-30f;
+}
+
 struct ParamGestionFifo
 {
     float unused = 0.0f; // not read by the line
@@ -29,13 +39,16 @@ class CGestionFifo
     CGestionFifo(const CGestionFifo&) = delete;
     CGestionFifo& operator=(const CGestionFifo&) = delete;
 
-    // Capacity for `maxMs` at 96 kHz. 0, or 1 when the line cannot be allocated.
+    // Capacity for `maxMs` at 96 kHz. 0, or 1 when the line cannot be allocated (or the
+    // arguments make no line).
     long Init(float sampleRate, float maxMs);
     void ChgtFreq(float sampleRate);
     long Parametrage(ParamGestionFifo* p, long code);
 
     void EntreeFifo(float x)
     {
+        if (mTampon == nullptr)
+            return;
         mTampon[mEcriture] = x;
         mTampon[mMiroir] = x;
         mCourant = mEcriture;
@@ -68,7 +81,8 @@ class CGestionFifo
 
   private:
     // Read position: index of the sample `ms` back and the fraction towards the older one.
-    void Position(float ms, int64_t& i, float& f) const;
+    // False when there is no buffer to read.
+    bool Position(float ms, int64_t& i, float& f) const;
 
     int64_t mCapacite = 0;    // N
     float* mTampon = nullptr; // 2N floats

@@ -1,4 +1,4 @@
-// CLfo: set-up, life cycle, messages, bindings and outputs of the global LFO.
+// CLfo: set-up, life cycle, messages, bindings and the block of the global LFO.
 #include "Lfo.h"
 
 #include "TablesMoteur.h"
@@ -67,18 +67,20 @@ long CLfo::Init(ParamLfo* p, long mode, long sampleRate)
     mTrigger.elementKind = kElementGate;
 
     mVitesse = 0.1f;
-    mForme = 64;
+    mForme = kLfoSinus;
     mProfondeur = 0.0f;
     mChange = 1;
     mActif = mEtaitActif = mUsersValeur = mUsersTrigger = 0;
     mInVitesse = nullptr;
+    mCycle = CycleLfo{};
+    mCycle.Regle(mVitesse, mForme);
     mAleatoire.Init();
     return 0;
 }
 
 void CLfo::ChgtFreq(float sampleRate)
 {
-    if (sampleRate > 0.0f)
+    if (sampleRate > 0.0f && std::isfinite(sampleRate))
         mFs = sampleRate;
 }
 
@@ -116,11 +118,13 @@ long CLfo::Parametrage(ParamLfo* p, long code)
     return 0;
 }
 
+// One value per block: the value signal's first sample holds this block's value and the sample
+// before it the previous one; the trigger's gate is 1 while the ramp falls (first half cycle).
 void CLfo::GestionLfo()
 {
     if (mMemValeur == nullptr)
         return;
-    mAleatoire.Suivant();
+    const float x = static_cast<float>(mAleatoire.Suivant());
     if (mActif == 0)
     {
         if (mEtaitActif != 0)
@@ -131,10 +135,38 @@ void CLfo::GestionLfo()
         }
         return;
     }
+
+    double vitesse = mVitesse;
+    if (mInVitesse != nullptr)
+        vitesse *= std::pow(64.0, static_cast<double>(PremierEch(mInVitesse)) * mProfondeur);
+    // A negative or undefined rate stands still; the cap also holds off an infinite one.
+    if (!(vitesse > 0.0))
+        vitesse = 0.0;
+    else if (vitesse > kLfoVitesseMax)
+        vitesse = kLfoVitesseMax;
+    if (mChange != 0 || vitesse != mCycle.vitesse)
+    {
+        mCycle.Regle(vitesse, mForme);
+        mChange = 0;
+    }
+
+    const double dt = static_cast<double>(mBloc) / static_cast<double>(mFs);
+    float valeur = 0.0f;
+    if (mForme == kLfoSinus)
+        valeur = mCycle.Sinus(mSinus, mTailleSinus, dt);
+    else if (mForme == kLfoAleatoire)
+        valeur = x;
+    else if (mForme == kLfoEchantillonne)
+        valeur = mCycle.Echantillon(dt, x);
+    if (CycleLfo::UtiliseRampe(mForme) || mUsersTrigger > 0)
+        mCycle.Rampe(dt);
+    if (CycleLfo::UtiliseRampe(mForme))
+        valeur = mCycle.ValeurRampe(mForme);
+
     if (mGarde > 0)
         mValeur.data[-1] = mValeur.data[0];
-    mValeur.data[0] = 0.0f;
-    mTrigger.gate[kGateOn] = 0;
+    mValeur.data[0] = valeur;
+    mTrigger.gate[kGateOn] = mCycle.u == 0 ? 1 : 0;
 }
 
 void CLfo::ResetRetrigg()

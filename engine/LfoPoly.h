@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommunMoteur.h"
+#include "Lfo.h"
 
 struct ParamLfoPoly
 {
@@ -60,11 +61,21 @@ class CLfoPoly
 
     int64_t GetEtat(int64_t slot);
     int64_t OnOff(int64_t slot) const { return mActif[BorneVoie(slot)]; }
+    // Rate in use (Hz), the program source and the users of both outputs of a slot.
+    double GetVitesse(int64_t slot) const { return mCycle[BorneVoie(slot)].vitesse; }
+    int64_t GetSource(int64_t slot) const { return mSource[BorneVoie(slot)]; }
+    int64_t GetNbrUsers(int64_t slot) const
+    {
+        return mUsersValeur[BorneVoie(slot)] + mUsersTrigger[BorneVoie(slot)];
+    }
     float* GetAdrTableSinus() const { return mSinus; }
     int64_t GetTailleTableSinus() const { return mTailleSinus; }
     int64_t GetNbrVoies() const { return mNbrVoies; }
 
   private:
+    // Rate from the cords or the tempo, clamped to 0.00001..500 Hz.
+    double Vitesse(int64_t s) const;
+
     float mFs = 44100.0f;
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = kGardeDefaut;
@@ -81,13 +92,12 @@ class CLfoPoly
     int64_t mDivision[kNbrVoies] = {};
     int64_t mSource[kNbrVoies] = {};
     int64_t mChange[kNbrVoies] = {};
-    int64_t mCycle[kNbrVoies] = {};
     int64_t mActif[kNbrVoies] = {};
     int64_t mEtaitActif[kNbrVoies] = {};
     int64_t mUsersValeur[kNbrVoies] = {};
     int64_t mUsersTrigger[kNbrVoies] = {};
     int64_t mGatePrecedente[kNbrVoies] = {};
-    double mPhase[kNbrVoies] = {};
+    CycleLfo mCycle[kNbrVoies];
 
     SortieVoies<float> mValeur;
     SortieVoies<int64_t> mTrigger;

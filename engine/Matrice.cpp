@@ -51,9 +51,10 @@ long CMatrice::Init(ParamMatrice* p, long mode, long sampleRate)
     return 0;
 }
 
+// The amount coefficient stays as Init computed it: it is 1 at every real rate.
 void CMatrice::ChgtFreq(float sampleRate)
 {
-    if (sampleRate > 0.0f)
+    if (sampleRate > 0.0f && std::isfinite(sampleRate))
         mFs = sampleRate;
 }
 
@@ -86,6 +87,44 @@ long CMatrice::Parametrage(ParamMatrice* p, long code)
     return 0;
 }
 
+// One slot of an active channel: output = input x amount, one value for a control input, every
+// sample for an audio input.
+void CMatrice::TraiteVoie(int64_t c, int64_t s)
+{
+    float& q = mQuantite[c][s];
+    q = PasLissage(q, mQuantiteCible[c][s], mK);
+    SortieVoies<float>& sortie = mSortie[c];
+    BufferAudio& desc = sortie.desc[s];
+    float* out = sortie.Bloc(s);
+    const BufferAudio* in = mInput[c][s];
+
+    // A gate record modulates by its gate word; a sync stream carries no level and reads as none.
+    const bool audio = in != nullptr && in->kind == 0 && in->elementKind == kElementFloat && in->data != nullptr;
+    if (audio)
+    {
+        desc.kind = 0;
+        DecaleGarde(out, mGarde, mBloc);
+        const int64_t n = in->length > 0 && in->length < mBloc ? in->length : mBloc;
+        for (int64_t i = 0; i < n; ++i)
+            out[i] = in->data[i] * q;
+        for (int64_t i = n; i < mBloc; ++i)
+            out[i] = 0.0f;
+        return;
+    }
+    float v = 0.0f;
+    if (in != nullptr)
+    {
+        desc.kind = in->kind;
+        if (in->elementKind == kElementFloat && in->data != nullptr)
+            v = in->data[0] * q;
+        else if (in->elementKind == kElementGate && in->gate != nullptr)
+            v = static_cast<float>(in->gate[kGateOn]) * q;
+    }
+    out[0] = v;
+    if (mGarde > 0)
+        out[-1] = v;
+}
+
 void CMatrice::Gestion()
 {
     for (int64_t c = 0; c < kNbrCanaux; ++c)
@@ -95,15 +134,10 @@ void CMatrice::Gestion()
             return;
         if (mActif[c] != 0)
         {
+            // Slot 0 always; the others while they sound. A slot left out keeps its last output.
             for (int64_t s = 0; s < kNbrVoies; ++s)
-            {
-                if (s != 0 && mEtat[c][s] != kEtatSonne)
-                    continue;
-                float* d = sortie.Bloc(s);
-                d[0] = 0.0f;
-                if (mGarde > 0)
-                    d[-1] = 0.0f;
-            }
+                if (s == 0 || mEtat[c][s] == kEtatSonne)
+                    TraiteVoie(c, s);
         }
         else if (mEtaitActif[c] != 0)
         {

@@ -49,8 +49,15 @@ class CMatrice
     {
         return mQuantiteCible[Canal(channel)][BorneVoie(slot)];
     }
+    float GetQuantite(int64_t channel, int64_t slot) const { return mQuantite[Canal(channel)][BorneVoie(slot)]; }
+    const BufferAudio* GetInput(int64_t channel, int64_t slot) const
+    {
+        return mInput[Canal(channel)][BorneVoie(slot)];
+    }
+    int64_t GetNbrUsers(int64_t channel) const { return mNbrUsers[Canal(channel)]; }
 
   private:
+    void TraiteVoie(int64_t c, int64_t s);
     static int64_t Canal(int64_t c) { return Borne(c, 0, kNbrCanaux - 1); }
 
     float mFs = 44100.0f;

@@ -1,7 +1,37 @@
-// COscillateur: set-up, life cycle, messages, bindings and outputs of the oscillator bank.
+// COscillateur: set-up, life cycle, messages, bindings and outputs of the oscillator bank, and how
+// a slot's frequency and width follow its messages and modulation inputs.
 #include "Oscillateur.h"
 
 #include "TablesMoteur.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+constexpr float kFreqMin = 0.001f; // Hz
+constexpr float kFreqMax = 20000.0f;
+constexpr int64_t kTailleFifo = 256;
+constexpr int64_t kGrandeTailleFifo = 512;
+
+bool PuissanceDeDeux(int64_t n)
+{
+    return n >= 4 && (n & (n - 1)) == 0;
+}
+
+// NaN-safe clamp: a value that is not a number lands on the lower limit.
+float Limite(float v, float lo, float hi)
+{
+    if (!(v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
+float Fini(float v)
+{
+    return std::isfinite(v) ? v : 0.0f;
+}
+} // namespace
 
 COscillateur::COscillateur() = default;
 
@@ -10,28 +40,35 @@ COscillateur::~COscillateur()
     Fin();
 }
 
-// G = Q + 1 with Q a quarter of the step-table taps of the rate's table set.
-int64_t COscillateur::GardePourFrequence(float fs)
+void COscillateur::CalculDiscontinuite()
 {
-    int64_t os, longueur;
-    if (fs <= 44100.0f)
-    {
-        os = 512;
-        longueur = 16384;
-    }
-    else if (fs <= 48000.0f)
-    {
-        os = 1024;
-        longueur = 34950;
-    }
-    else
-    {
-        os = 2048;
-        longueur = 40400;
-    }
-    longueur &= ~int64_t(1);
-    const int64_t taps = longueur / os;
-    return taps / 4 + 1;
+    mEchelons = &EchelonsPourFrequence(mFs);
+    mOs = mEchelons->os;
+    mLongueur = mEchelons->longueur & ~int64_t(1);
+    mTaps = mLongueur / mOs;
+    mCentre = mLongueur / 2;
+    mQ = mTaps / 4;
+    mFsOs = mFs * static_cast<float>(mOs);
+    mInvFsOs = 1.0f / mFsOs;
+}
+
+// Everything derived from the sample rate.
+void COscillateur::ReglageFrequence(float fs)
+{
+    mFs = fs;
+    mFsMs = fs / 1000.0f;
+    mInvFs = 1.0f / fs;
+    mMoins16SurFs = -16.0f / fs;
+    CalculDiscontinuite();
+    mCoef50 = CoefLissage(50.0, fs);
+    mCoef04 = CoefLissage(0.4, fs);
+    mFuite = static_cast<float>(std::pow(10.0, 4.0 * static_cast<double>(mMoins16SurFs)));
+    mUnMoinsFuite = 1.0f - mFuite;
+    mFiltreBruit.Initialize(mInvFs);
+    mFiltreBruit.SetType(EQBand::kLowPass);
+    mFiltreBruit.SetFreq(9000.0f);
+    mFiltreBruit.SetQ(0.5f);
+    mLecture = 0;
 }
 
 long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
@@ -40,17 +77,14 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
     if (sampleRate <= 0)
         return 1;
     mNumero = numero;
-    mFs = static_cast<float>(sampleRate);
-    mFiltreBruit.Initialize(1.0f / mFs);
-    mFiltreBruit.SetType(EQBand::kLowPass);
-    mFiltreBruit.SetFreq(9000.0f);
-    mFiltreBruit.SetQ(0.5f);
+    ReglageFrequence(static_cast<float>(sampleRate));
 
     mBloc = kBlocDefaut;
-    mGarde = GardePourFrequence(mFs);
+    mGarde = mQ + 1;
     mNbrVoies = p != nullptr ? Borne(p->slotCount, 0, kNbrVoies) : kNbrVoies;
 
-    if (p != nullptr && p->pitchRatioTable != nullptr && p->pitchRatioTableLength > 0)
+    // Shared tables are taken as lent; a table the bank cannot index safely is replaced by its own.
+    if (p != nullptr && p->pitchRatioTable != nullptr && p->pitchRatioTableLength >= 3)
     {
         mRatio = p->pitchRatioTable;
         mTailleRatio = p->pitchRatioTableLength;
@@ -68,7 +102,8 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
         }
         RemplitTableRatio(mRatio);
     }
-    if (p != nullptr && p->sineTable != nullptr && p->sineTableSize > 0)
+    mCentreRatio = mTailleRatio / 2;
+    if (p != nullptr && p->sineTable != nullptr && PuissanceDeDeux(p->sineTableSize))
     {
         mSinus = p->sineTable;
         mTailleSinus = p->sineTableSize;
@@ -86,6 +121,7 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
         }
         RemplitSinusPur(mSinus, kTailleSinus);
     }
+    mMasqueSinus = mTailleSinus - 1;
 
     if (!mPrincipale.Alloue(mGarde, mBloc, 0, kElementFloat) ||
         !mSinusSortie.Alloue(mGarde, mBloc, 0, kElementFloat) ||
@@ -95,26 +131,48 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
         return 1;
     }
 
+    // Ring geometry: generation runs 2B (plus the taps when they exceed B) ahead of the read position.
+    mAvance = 2 * mBloc + (mTaps > mBloc ? mTaps : 0);
+    mTailleFifo = mAvance + mBloc > kTailleFifo ? kGrandeTailleFifo : kTailleFifo;
+    mMasque = mTailleFifo - 1;
+    const int64_t n = mTailleFifo;
+    mMemFloat = AlloueZero<float>(kNbrVoies * 7 * n);
+    mMemEntier = AlloueZero<int64_t>(kNbrVoies * 3 * n);
+    if (mMemFloat == nullptr || mMemEntier == nullptr)
+    {
+        Fin();
+        return 1;
+    }
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
-        mEtat[s] = kEtatMuet;
-        mFreqBase[s] = 1.0f;
-        mLargeurBase[s] = 0.1f;
-        mModeSynchro[s] = 0;
-        mCibleCarre[s] = mCibleScie[s] = mCibleTriangle[s] = 0.0f;
-        mNiveauCarre[s] = mNiveauScie[s] = mNiveauTriangle[s] = 0.0f;
-        mNiveauBruit[s] = 0.0f;
-        mProfondeurPwm[s] = 0.0f;
-        mUsersSortie[0][s] = mUsersSortie[1][s] = mUsersSortie[2][s] = 0;
-        mInSynchro[s] = mInFm[s] = mInBend[s] = mInFmDepth[s] = mInLargeur[s] = nullptr;
-        mInPitch[s].Vide();
-        mInLargeurs[s].Vide();
-        mInBruit[s].Vide();
+        Voie& v = mVoie[s];
+        v = Voie{};
+        float* f = mMemFloat + s * 7 * n;
+        v.fifoScie = f;
+        v.fifoCarre = f + n;
+        v.fifoIntegr = f + 2 * n;
+        v.fifoTriangle = f + 3 * n;
+        v.fifoSinus = f + 4 * n;
+        v.histInvF = f + 5 * n;
+        v.histLargeur = f + 6 * n;
+        int64_t* e = mMemEntier + s * 3 * n;
+        v.fifoSynchro = e;
+        v.histCompteur = e + n;
+        v.histW = e + 2 * n;
+        v.inPitch.Vide();
+        v.inLargeurs.Vide();
+        v.inBruit.Vide();
         ReInitVoie(s);
+        v.etat = kEtatMuet;
+        v.sinusPas = static_cast<float>(mTailleSinus) / 4.0f;
     }
+
     mFmAmount = mFmDepthAmount = 0.0f;
     mBendRange = 24.0f;
     mXs = 0.1 * static_cast<double>(numero);
+    if (!(mXs > 0.0 && mXs < 1.0))
+        mXs = 0.1; // the logistic map only stays in (0, 1) from inside it
+    mK = 0.01 * static_cast<double>(numero);
     mLcg = 0;
     mActif = mUtilise = mNbrUsers = 0;
     return 0;
@@ -122,13 +180,14 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
 
 void COscillateur::ChgtFreq(float sampleRate)
 {
-    if (!(sampleRate > 0.0f))
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
         return;
-    mFs = sampleRate;
-    mFiltreBruit.Initialize(1.0f / mFs);
-    mFiltreBruit.SetType(EQBand::kLowPass);
-    mFiltreBruit.SetFreq(9000.0f);
-    mFiltreBruit.SetQ(0.5f);
+    ReglageFrequence(sampleRate);
+    // The rings hold steps drawn with the previous tables and positions relative to the old read
+    // position, which has just returned to 0: every slot starts afresh.
+    if (mMemFloat != nullptr)
+        for (int64_t s = 0; s < kNbrVoies; ++s)
+            ReInitVoie(s);
 }
 
 void COscillateur::Fin()
@@ -136,6 +195,15 @@ void COscillateur::Fin()
     mPrincipale.Libere();
     mSinusSortie.Libere();
     mSynchro.Libere();
+    Libere(mMemFloat);
+    Libere(mMemEntier);
+    for (Voie& v : mVoie)
+    {
+        v.fifoScie = v.fifoCarre = v.fifoIntegr = v.fifoTriangle = v.fifoSinus = nullptr;
+        v.histInvF = v.histLargeur = nullptr;
+        v.fifoSynchro = v.histCompteur = v.histW = nullptr;
+        v.users[0] = v.users[1] = v.users[2] = 0;
+    }
     if (mSinusPropre)
         Libere(mSinus);
     mSinus = nullptr;
@@ -158,20 +226,20 @@ long COscillateur::Parametrage(ParamOscillateur* p, long code)
 {
     if (p == nullptr)
         return 0;
-    const int64_t s = BorneVoie(p->slot);
+    Voie& v = mVoie[BorneVoie(p->slot)];
     switch (code)
     {
     case kCodeEtat:
-        mEtat[s] = p->slotState;
+        v.etat = p->slotState;
         if (p->slotState == kEtatSonne)
         {
-            mFreqBase[s] = p->frequency;
-            mLargeurBase[s] = p->pulseWidth;
-            mModeSynchro[s] = p->syncMode;
+            v.freqBase = p->frequency;
+            v.largeurBase = p->pulseWidth;
+            v.modeSynchro = p->syncMode;
         }
         break;
     case kCodeProfondeurPwm:
-        mProfondeurPwm[s] = p->pwmDepth;
+        v.profondeurPwm = p->pwmDepth;
         break;
     case kCodeFm:
         mFmAmount = p->fmAmount;
@@ -180,16 +248,16 @@ long COscillateur::Parametrage(ParamOscillateur* p, long code)
     case kCodeFormes:
     {
         const float triangle = p->triangleOn != 0 ? 1.0f : 0.0f;
-        if (triangle != 0.0f && mCibleTriangle[s] != triangle)
-            mResetDemande[s] = 1;
-        mCibleCarre[s] = p->squareOn != 0 ? 1.0f : 0.0f;
-        mCibleScie[s] = p->sawOn != 0 ? 1.0f : 0.0f;
-        mCibleTriangle[s] = triangle;
-        if (mEtat[s] != kEtatSonne)
+        if (triangle != 0.0f && v.cibleTriangle != triangle)
+            v.resetDemande = true;
+        v.cibleCarre = p->squareOn != 0 ? 1.0f : 0.0f;
+        v.cibleScie = p->sawOn != 0 ? 1.0f : 0.0f;
+        v.cibleTriangle = triangle;
+        if (v.etat != kEtatSonne)
         {
-            mNiveauCarre[s] = mCibleCarre[s];
-            mNiveauScie[s] = mCibleScie[s];
-            mNiveauTriangle[s] = mCibleTriangle[s];
+            v.niveauCarre = v.cibleCarre;
+            v.niveauScie = v.cibleScie;
+            v.niveauTriangle = v.cibleTriangle;
         }
         break;
     }
@@ -197,7 +265,7 @@ long COscillateur::Parametrage(ParamOscillateur* p, long code)
         mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
         break;
     case kCodeBruit:
-        mNiveauBruit[s] = p->noiseLevel;
+        v.niveauBruit = Fini(p->noiseLevel);
         break;
     case kCodeBend:
         mBendRange = p->bendRange;
@@ -211,43 +279,48 @@ long COscillateur::Parametrage(ParamOscillateur* p, long code)
 void COscillateur::ReInitVoie(int64_t slot)
 {
     const int64_t s = BorneVoie(slot);
+    Voie& v = mVoie[s];
+    if (v.fifoScie != nullptr)
+    {
+        EffaceFifos(v);
+        for (int64_t i = 0; i < mTailleFifo; ++i)
+        {
+            v.histInvF[i] = 1.0f;
+            v.histLargeur[i] = 0.5f;
+        }
+    }
     mPrincipale.Efface(s);
     mSinusSortie.Efface(s);
     mSynchro.Efface(s);
-    mFreq[s] = 10.0f;
+    v.f = 10.0f;
+    v.invF = 0.1f;
+    v.largeurUtilisee = 0.0f;
+    v.retard = 0;
+    v.largeurChangee = v.freqChangee = false;
+    v.etatSynchro = kSynchroRepos;
+    v.sinusPhase = 0.0;
+    v.z = 0.0f;
+    v.acc = 0.0;
+    v.decompte = 0;
+    v.marqueur = -1;
+    v.resetDemande = true;
+    v.blocsSansEcriture = 3;
+    v.scieAvant = v.carreAvant = v.integrAvant = v.sinusAvant = false;
+    CalculParametres(v);
     mSynchro.desc[s].frequency = 10.0f;
     mSynchro.desc[s].inverse = 0.1f;
-    mResetDemande[s] = 1;
 }
 
-void COscillateur::Synthese()
+// Rings back to rest: zeros, and "no oscillation" in the sync ring.
+void COscillateur::EffaceFifos(Voie& v)
 {
-    if (!mPrincipale.Pret())
+    if (v.fifoScie == nullptr)
         return;
-    if (mActif == 0)
+    for (int64_t i = 0; i < mTailleFifo; ++i)
     {
-        if (mUtilise != 0)
-        {
-            mUtilise = 0;
-            for (int64_t s = 0; s < kNbrVoies; ++s)
-            {
-                mResetDemande[s] = 1;
-                mPrincipale.Efface(s);
-                mSinusSortie.Efface(s);
-                mSynchro.Efface(s);
-            }
-        }
-        return;
-    }
-    for (int64_t s = 0; s < kNbrVoies; ++s)
-    {
-        if (mEtat[s] != kEtatSonne)
-            continue;
-        mPrincipale.BlocRepos(s);
-        mSinusSortie.BlocRepos(s);
-        mSynchro.BlocRepos(s);
-        mSynchro.desc[s].frequency = mFreq[s];
-        mSynchro.desc[s].inverse = 1.0f / mFreq[s];
+        v.fifoScie[i] = v.fifoCarre[i] = v.fifoIntegr[i] = v.fifoTriangle[i] = v.fifoSinus[i] = 0.0f;
+        v.fifoSynchro[i] = kSynchroMuette;
+        v.histCompteur[i] = v.histW[i] = 0;
     }
 }
 
@@ -260,13 +333,14 @@ BufferAudio* COscillateur::GetAdrOutput(int64_t kind, int64_t slot)
     switch (kind)
     {
     case kSortiePrincipale:
-        ++mUsersSortie[0][s];
+        ++mVoie[s].users[0];
         return &mPrincipale.desc[s];
     case kSortieSynchro:
-        ++mUsersSortie[1][s];
+        ++mVoie[s].users[1];
         return &mSynchro.desc[s];
     case kSortieSinus:
-        ++mUsersSortie[2][s];
+        ++mVoie[s].users[2];
+        mVoie[s].sinusGain = 0.0f;
         return &mSinusSortie.desc[s];
     default:
         return nullptr;
@@ -287,13 +361,13 @@ void COscillateur::LibereAdrOutput(int64_t kind, int64_t slot)
     switch (kind)
     {
     case kSortiePrincipale:
-        rend(mUsersSortie[0][s], mPrincipale);
+        rend(mVoie[s].users[0], mPrincipale);
         break;
     case kSortieSynchro:
-        rend(mUsersSortie[1][s], mSynchro);
+        rend(mVoie[s].users[1], mSynchro);
         break;
     case kSortieSinus:
-        rend(mUsersSortie[2][s], mSinusSortie);
+        rend(mVoie[s].users[2], mSinusSortie);
         break;
     default:
         break;
@@ -309,36 +383,36 @@ void COscillateur::LibereAdrOutput(int64_t kind, int64_t slot)
 
 long COscillateur::SetAdrBufferModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId)
 {
-    const int64_t s = BorneVoie(slot);
+    Voie& v = mVoie[BorneVoie(slot)];
     switch (kind)
     {
     case kEntreeSynchro:
         // Only a sync stream can drive hard sync; anything else leaves the input unbound.
         if (src == nullptr || src->elementKind != kElementSynchro)
         {
-            mInSynchro[s] = nullptr;
+            v.inSynchro = nullptr;
             return 1;
         }
-        mInSynchro[s] = src;
+        v.inSynchro = src;
         return 0;
     case kEntreeFm:
-        mInFm[s] = src;
+        v.inFm = src;
         return 0;
     case kEntreeBend:
-        mInBend[s] = src;
+        v.inBend = src;
         return 0;
     case kEntreeFmDepth:
-        mInFmDepth[s] = src;
+        v.inFmDepth = src;
         return 0;
     case kEntreeLargeur:
-        mInLargeur[s] = src;
+        v.inLargeur = src;
         return 0;
     case kEntreePitch:
-        return mInPitch[s].Lie(src, cordId);
+        return v.inPitch.Lie(src, cordId);
     case kEntreeLargeurs:
-        return mInLargeurs[s].Lie(src, cordId);
+        return v.inLargeurs.Lie(src, cordId);
     case kEntreeBruit:
-        return mInBruit[s].Lie(src, cordId);
+        return v.inBruit.Lie(src, cordId);
     default:
         return 1;
     }
@@ -346,34 +420,204 @@ long COscillateur::SetAdrBufferModulation(int64_t kind, const BufferAudio* src, 
 
 void COscillateur::LibereAdrInput(int64_t kind, int64_t slot, int64_t cordId)
 {
-    const int64_t s = BorneVoie(slot);
+    Voie& v = mVoie[BorneVoie(slot)];
     switch (kind)
     {
     case kEntreeSynchro:
-        mInSynchro[s] = nullptr;
+        v.inSynchro = nullptr;
         break;
     case kEntreeFm:
-        mInFm[s] = nullptr;
+        v.inFm = nullptr;
         break;
     case kEntreeBend:
-        mInBend[s] = nullptr;
+        v.inBend = nullptr;
         break;
     case kEntreeFmDepth:
-        mInFmDepth[s] = nullptr;
+        v.inFmDepth = nullptr;
         break;
     case kEntreeLargeur:
-        mInLargeur[s] = nullptr;
+        v.inLargeur = nullptr;
         break;
     case kEntreePitch:
-        mInPitch[s].Libere(cordId);
+        v.inPitch.Libere(cordId);
         break;
     case kEntreeLargeurs:
-        mInLargeurs[s].Libere(cordId);
+        v.inLargeurs.Libere(cordId);
         break;
     case kEntreeBruit:
-        mInBruit[s].Libere(cordId);
+        v.inBruit.Libere(cordId);
         break;
     default:
         break;
     }
+}
+
+// --- Pitch and modulation.
+
+float COscillateur::PuissanceRacineDeux(float x) const
+{
+    if (mRatio == nullptr)
+        return 1.0f;
+    // Beyond the table the pitch is held at its ends (+-120 semitones for the engine's table).
+    const float bas = -static_cast<float>(mCentreRatio);
+    const float haut = static_cast<float>(mTailleRatio - 1 - mCentreRatio);
+    x = Limite(Fini(x), bas, haut);
+    const float plancher = std::floor(x);
+    const int64_t c = mCentreRatio + static_cast<int64_t>(plancher);
+    const float frac = x - plancher;
+    if (frac == 0.0f || c + 1 >= mTailleRatio)
+        return mRatio[c];
+    return (1.0f - frac) * mRatio[c] + frac * mRatio[c + 1];
+}
+
+void COscillateur::TraitBufferModulationFmLente(int64_t slot)
+{
+    Voie& v = mVoie[BorneVoie(slot)];
+    float somme = 0.0f;
+    if (v.inFm != nullptr)
+    {
+        const float s = PremierEch(v.inFm);
+        if (v.inFmDepth != nullptr)
+            somme = (PremierEch(v.inFmDepth) * mFmDepthAmount + mFmAmount) * s * 12.0f;
+        else
+            somme = mFmAmount * s * 12.0f;
+    }
+    float lineaire = 1.0f;
+    if (v.inBend != nullptr)
+    {
+        const float s = PremierEch(v.inBend);
+        if (mBendRange > 0.0f)
+            somme += s * mBendRange;
+        else if (mBendRange == 0.0f)
+            lineaire = 1.0f + s;
+    }
+    somme += 24.0f * v.inPitch.Somme();
+    v.sommePitch = Fini(somme);
+    v.facteurLineaire = std::isfinite(lineaire) ? lineaire : 1.0f;
+}
+
+void COscillateur::TraitBufferModulationWidth(int64_t slot)
+{
+    Voie& v = mVoie[BorneVoie(slot)];
+    float somme = v.inLargeur != nullptr ? PremierEch(v.inLargeur) * v.profondeurPwm : 0.0f;
+    somme += v.inLargeurs.Somme();
+    v.sommeLargeur = Fini(somme);
+}
+
+void COscillateur::CalculParametres(int64_t slot)
+{
+    CalculParametres(mVoie[BorneVoie(slot)]);
+}
+
+// P = round(fs os / f): the generated frequency is fs os / P.
+void COscillateur::CalculParametres(Voie& v)
+{
+    const double p = std::trunc(static_cast<double>(mFsOs) / static_cast<double>(v.f) + 0.5);
+    v.periode = p >= 1.0 ? static_cast<int64_t>(p) : 1;
+    const double pd = static_cast<double>(v.periode);
+    v.invP = static_cast<float>(1.0 / pd);
+    v.pas = static_cast<float>(static_cast<double>(mOs) / pd);
+    v.seuilBas = v.pas / 2.0f - 0.5f;
+    v.largeurW = static_cast<int64_t>(std::trunc(pd * static_cast<double>(v.largeurUtilisee) + 0.5));
+    v.seuilHaut = static_cast<float>(0.5 - static_cast<double>(v.largeurW) / pd) + v.pas / 2.0f;
+    // Kept current even while nothing uses it, so a sine output taken later starts in tune.
+    v.sinusPas = static_cast<float>(mTailleSinus) * v.f / mFs;
+}
+
+double COscillateur::SuivantXs()
+{
+    mXs = 4.0 * 0.999 * mXs * (1.0 - mXs);
+    if (mXs == 0.0)
+        mXs = 1e-6;
+    else if (mXs == 1.0)
+        mXs = 0.999999;
+    return mXs;
+}
+
+// A slot starts at a random phase between -0.5 and 0, in whichever part of the period that is.
+void COscillateur::Demarrage(Voie& v)
+{
+    v.demarre = true;
+    v.resetDemande = false;
+    v.decompte = 4 * mQ;
+    v.etatSynchro = kSynchroRepos;
+    v.retard = 0;
+    v.phase = -0.5 * SuivantXs();
+    const float w = v.largeurUtilisee;
+    if (static_cast<double>(v.seuilHaut) > v.phase)
+    {
+        v.haute = false;
+        v.carre = -0.5f;
+        v.triNiveau = -0.5f * w;
+    }
+    else
+    {
+        v.haute = true;
+        v.carre = 0.5f;
+        v.triNiveau = (1.0f - w) * 0.5f;
+    }
+    v.sinusPhase = 0.0;
+    v.compteur = static_cast<int64_t>(std::trunc((0.5 - v.phase) * static_cast<double>(v.periode) + 0.5));
+}
+
+// Width and frequency of a slot for the block (and per sample while the width glides); returns
+// whether the width is still gliding.
+bool COscillateur::GestionNote(Voie& v, const Passe& ps)
+{
+    const float lo = ps.triangle ? 0.2f : 0.02f;
+    const float hi = ps.triangle ? 0.8f : 0.98f;
+    // The target is held to the same limits as the width, so that neither a reset nor the end of
+    // a glide can take the width beyond them, and a target out of reach does not glide forever.
+    const float cible = Limite(v.largeurBase + 0.48f * v.sommeLargeur, lo, hi);
+    v.largeurCible = cible;
+    float w = Limite(PasLissage(v.largeurLisse, cible, mCoef04), lo, hi);
+    bool glisse = false;
+    if (v.resetDemande || std::fabs(w - cible) <= 0.001f)
+        w = cible;
+    else
+        glisse = true;
+    v.largeurLisse = w;
+
+    float f = v.freqBase;
+    if (v.sommePitch != 0.0f)
+        f *= PuissanceRacineDeux(v.sommePitch);
+    f = Limite(f * v.facteurLineaire, kFreqMin, kFreqMax);
+    if (f != v.f)
+    {
+        v.f = f;
+        v.freqChangee = true;
+    }
+
+    if (v.etatSynchro == kSynchroRepos)
+    {
+        v.modeVerrou = v.modeSynchro;
+        if (w != v.largeurUtilisee)
+            v.largeurChangee = true;
+        // A pending reset is carried out now even when the frequency happens not to have moved.
+        if (v.freqChangee || v.resetDemande)
+        {
+            if (v.resetDemande)
+            {
+                v.largeurUtilisee = w;
+                v.largeurChangee = false;
+            }
+            v.invF = 1.0f / v.f;
+            CalculParametres(v);
+            v.freqChangee = false;
+            if (v.resetDemande)
+                Demarrage(v);
+        }
+    }
+    return glisse;
+}
+
+// Width change at a period start: the integrator's level follows the new width.
+void COscillateur::AppliqueLargeur(Voie& v)
+{
+    v.largeurUtilisee = v.largeurLisse;
+    v.triNiveau = (1.0f - v.largeurUtilisee) * 0.5f;
+    v.invF = 1.0f / v.f;
+    CalculParametres(v);
+    v.largeurChangee = false;
+    v.freqChangee = false;
 }

@@ -1,5 +1,7 @@
-// COscillateur: bank of 32 oscillators (main, sine and sync outputs per slot). It also fixes the
-// engine's block length and guard length.
+// COscillateur: bank of 32 oscillators (main, sine and sync outputs per slot). Each slot sums a
+// band-limited square, saw and triangle and a noise; the edges are placed with 1/os-sample
+// accuracy by adding step residuals into per-slot rings written ahead of the read position.
+// The bank also fixes the engine's block length and guard length.
 #pragma once
 
 #include "CommunMoteur.h"
@@ -29,6 +31,18 @@ struct ParamOscillateur
     float* pitchRatioTable = nullptr; // Init; none: the bank builds one
     int64_t pitchRatioTableLength = 0;
 };
+
+// One pair of step tables (square and saw) and its sampling: os entries per output sample.
+struct JeuEchelons
+{
+    int64_t os = 512;
+    int64_t longueur = 16384; // L, even
+    const float* carre = nullptr;
+    const float* scie = nullptr;
+};
+
+// The pair for a sample rate (fs <= 44100, <= 48000, above). Built once, on first use.
+const JeuEchelons& EchelonsPourFrequence(float fs);
 
 class COscillateur
 {
@@ -86,61 +100,210 @@ class COscillateur
     int64_t GetTailleSinus() const { return mTailleSinus; }
     int64_t OnOff() const { return mActif; }
     int64_t GetNbrVoies() const { return mNbrVoies; }
+    int64_t GetNbrUsers() const { return mNbrUsers; } // outputs handed out and not given back
     void ReInitVoie(int64_t slot);
 
+    // 2^(x / 12) from the pitch-ratio table, linearly interpolated; x held to the table's range.
+    float PuissanceRacineDeux(float x) const;
+    // Period, thresholds, high-part length and sine step of a slot for its frequency and width.
+    void CalculParametres(int64_t slot);
+    void TraitBufferModulationFmLente(int64_t slot);
+    void TraitBufferModulationWidth(int64_t slot);
+
+    // Step tables in use (for tests and tools).
+    const JeuEchelons& Echelons() const { return *mEchelons; }
+    // Frequency a slot is generating now (Hz) and its period in 1/os-sample units.
+    float FrequenceVoie(int64_t slot) const { return mVoie[BorneVoie(slot)].f; }
+    int64_t PeriodeVoie(int64_t slot) const { return mVoie[BorneVoie(slot)].periode; }
+    float LargeurVoie(int64_t slot) const { return mVoie[BorneVoie(slot)].largeurLisse; }
+
   private:
-    static int64_t GardePourFrequence(float fs);
+    enum EtatSynchro : int64_t
+    {
+        kSynchroRepos = 0,
+        kFrontAttendu = 1,   // own threshold crossed, waiting Q + 1 samples
+        kSynchroAttendue = 2 // master wrap seen, waiting Q + 1 samples
+    };
+
+    // Everything one slot keeps between blocks.
+    struct Voie
+    {
+        int64_t etat = kEtatMuet;
+        float freqBase = 1.0f;
+        float largeurBase = 0.1f;
+        int64_t modeSynchro = 0;
+        float cibleCarre = 0.0f, cibleScie = 0.0f, cibleTriangle = 0.0f;
+        float niveauCarre = 0.0f, niveauScie = 0.0f, niveauTriangle = 0.0f;
+        float niveauBruit = 0.0f;
+        float profondeurPwm = 0.0f;
+
+        // Pitch and width.
+        float f = 10.0f; // Hz
+        float invF = 0.1f;
+        float largeurLisse = 0.1f;    // w, gliding toward its target
+        float largeurCible = 0.1f;
+        float largeurUtilisee = 0.1f; // width the generator runs with
+
+        // Generator (units of 1/os sample).
+        int64_t periode = 1; // P
+        float invP = 1.0f;
+        float pas = 0.0f;       // phase step os / P per sample
+        int64_t largeurW = 0;   // W = round(P w)
+        float seuilBas = 0.0f;  // wrap threshold
+        float seuilHaut = 0.0f; // width-edge threshold
+        double phase = 0.0;     // 0.5 at a period start, falling by 1 per period
+        int64_t compteur = 0;   // since the period start
+        float carre = -0.5f;    // square level, +-0.5
+        float triNiveau = -0.5f; // pulse level fed to the triangle's integrator
+        bool haute = false;     // in the high part of the period
+        int64_t retard = 0;     // edge delay counter
+        int64_t etatSynchro = kSynchroRepos;
+        int64_t modeVerrou = 0; // sync mode latched between sync events
+        double phaseSynchro = 0.0;
+
+        bool resetDemande = true;
+        bool demarre = false;
+        bool largeurChangee = false;
+        bool freqChangee = false;
+
+        double sinusPhase = 0.0; // table positions
+        float sinusPas = 0.0f;
+        float sinusGain = 0.0f;
+
+        int64_t users[3] = {}; // main, sync, sine
+
+        // Rings of the bank's ring size, and the position generation has reached.
+        float* fifoScie = nullptr;
+        float* fifoCarre = nullptr;
+        float* fifoIntegr = nullptr; // band-limited pulse for the triangle
+        float* fifoTriangle = nullptr;
+        float* fifoSinus = nullptr;
+        int64_t* fifoSynchro = nullptr;
+        float* histInvF = nullptr;
+        float* histLargeur = nullptr;
+        int64_t* histCompteur = nullptr;
+        int64_t* histW = nullptr;
+        int64_t ecriture = 0;
+        int64_t marqueur = -1; // cursor of the last committed edge, -1 when none
+
+        // Triangle integrator.
+        int64_t decompte = 0; // start countdown
+        double acc = 0.0;
+        float echelle = 1.0f;
+        float wMem = 0.5f;
+        float invFMem = 1.0f;
+        float z = 0.0f; // leak (DC) state
+
+        double bruitX = 0.1;
+
+        // Output-stage bookkeeping.
+        int64_t blocsSansEcriture = 3;
+        bool scieAvant = false;
+        bool carreAvant = false;
+        bool integrAvant = false;
+        bool sinusAvant = false;
+
+        // Modulation sums of the block being generated.
+        float sommePitch = 0.0f;
+        float facteurLineaire = 1.0f;
+        float sommeLargeur = 0.0f;
+
+        const BufferAudio* inSynchro = nullptr;
+        const BufferAudio* inFm = nullptr;
+        const BufferAudio* inBend = nullptr;
+        const BufferAudio* inFmDepth = nullptr;
+        const BufferAudio* inLargeur = nullptr;
+        CordonsEntree inPitch;
+        CordonsEntree inLargeurs;
+        CordonsEntree inBruit;
+    };
+
+    // Waveforms of one slot's pass.
+    struct Passe
+    {
+        bool scie = false;
+        bool carre = false;
+        bool triangle = false;
+        bool sinus = false;
+        bool limitee = false;      // any band-limited waveform
+        bool carreMaintenu = false; // the square ring is written (square or triangle on)
+    };
+
+    void ReglageFrequence(float fs);
+    void CalculDiscontinuite();
+
+    bool GestionNote(Voie& v, const Passe& ps);
+    void CalculParametres(Voie& v);
+    void Demarrage(Voie& v);
+    void AppliqueLargeur(Voie& v);
+    void GenerationOscillateurs(Voie& v, const Passe& ps);
+    void GenereBloc(Voie& v, const Passe& ps);
+    void ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
+                     float pasCarre, float pasTriangle, int64_t base, bool front, bool synchro);
+    void AjouteResidu(float* fifo, const float* table, float pas, int64_t j0, int64_t curseur) const;
+    float EchTriangle(Voie& v, int64_t curseur);
+    float EchSinus(Voie& v);
+    void SortieEch(int64_t s, Voie& v, const Passe& ps);
+    void SortieEchNoise(Voie& v, float* d, bool ajoute);
+    void EffaceFifos(Voie& v);
+    double SuivantXs();
 
     int64_t mNumero = 0;
     float mFs = 44100.0f;
+    float mFsMs = 44.1f;
+    float mInvFs = 1.0f / 44100.0f;
+    float mMoins16SurFs = -16.0f / 44100.0f;
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = 0;
     int64_t mNbrVoies = 0;
 
+    // Step tables of the rate.
+    const JeuEchelons* mEchelons = nullptr;
+    int64_t mOs = 512;
+    int64_t mLongueur = 16384;
+    int64_t mTaps = 32;
+    int64_t mCentre = 8192;
+    int64_t mQ = 8;
+    float mFsOs = 44100.0f * 512.0f;
+    float mInvFsOs = 1.0f / (44100.0f * 512.0f);
+
+    // Ring geometry (fixed at Init) and the shared read position.
+    int64_t mAvance = 2 * kBlocDefaut;
+    int64_t mTailleFifo = 256;
+    int64_t mMasque = 255;
+    int64_t mLecture = 0;
+
     float* mSinus = nullptr;
     int64_t mTailleSinus = 0;
+    int64_t mMasqueSinus = 0;
     bool mSinusPropre = false;
     float* mRatio = nullptr;
     int64_t mTailleRatio = 0;
+    int64_t mCentreRatio = 0;
     bool mRatioPropre = false;
 
     float mFmAmount = 0.0f;
     float mFmDepthAmount = 0.0f;
     float mBendRange = 24.0f;
-    double mXs = 0.0;
+    double mXs = 0.1;
     uint32_t mLcg = 0;
+    double mK = 0.01; // edge imperfection constant
+    float mCoef50 = 0.0f;
+    float mCoef04 = 0.0f;
+    float mFuite = 0.0f; // triangle leak a
+    float mUnMoinsFuite = 0.0f;
     EQBand mFiltreBruit;
 
     int64_t mActif = 0;
     int64_t mUtilise = 0;
     int64_t mNbrUsers = 0;
 
-    int64_t mEtat[kNbrVoies] = {};
-    float mFreqBase[kNbrVoies] = {};
-    float mLargeurBase[kNbrVoies] = {};
-    int64_t mModeSynchro[kNbrVoies] = {};
-    float mCibleCarre[kNbrVoies] = {};
-    float mCibleScie[kNbrVoies] = {};
-    float mCibleTriangle[kNbrVoies] = {};
-    float mNiveauCarre[kNbrVoies] = {};
-    float mNiveauScie[kNbrVoies] = {};
-    float mNiveauTriangle[kNbrVoies] = {};
-    float mNiveauBruit[kNbrVoies] = {};
-    float mProfondeurPwm[kNbrVoies] = {};
-    float mFreq[kNbrVoies] = {};
-    int64_t mResetDemande[kNbrVoies] = {};
-    int64_t mUsersSortie[3][kNbrVoies] = {}; // main, sync, sine
+    Voie mVoie[kNbrVoies];
+    float* mMemFloat = nullptr; // every slot's float rings
+    int64_t* mMemEntier = nullptr;
 
     SortieVoies<float> mPrincipale;
     SortieVoies<float> mSinusSortie;
     SortieVoies<int64_t> mSynchro;
-
-    const BufferAudio* mInSynchro[kNbrVoies] = {};
-    const BufferAudio* mInFm[kNbrVoies] = {};
-    const BufferAudio* mInBend[kNbrVoies] = {};
-    const BufferAudio* mInFmDepth[kNbrVoies] = {};
-    const BufferAudio* mInLargeur[kNbrVoies] = {};
-    CordonsEntree mInPitch[kNbrVoies];
-    CordonsEntree mInLargeurs[kNbrVoies];
-    CordonsEntree mInBruit[kNbrVoies];
+    float mBruit[kBlocMax] = {};
 };

@@ -277,6 +277,8 @@ void CQuor::ValeursInitialesVoie(int64_t s)
     mPasGlissando[s] = 127.0f;
     mVelociteVoie[s] = 0.0f;
     mSuiviClavier[s] = mBrillanceVoie[s] = mNiveauClavier[s] = 0.0f;
+    mGateRecente[s] = 0;
+    mRelacheDiffere[s] = 0;
     for (auto& entree : mConnexions)
         for (int64_t& cordon : entree[s])
             cordon = -1;

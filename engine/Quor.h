@@ -122,6 +122,8 @@ class CQuor
         int64_t arpDescente;
         float arpPhase;
         int64_t arpRedemarre;
+        int64_t arpMotif; // pattern in use: takes the pattern setting at a step
+        int64_t arpJoue;  // key the arpeggiator sounds in this zone, 0 for none
     };
 
     struct EtatFiltreBus
@@ -140,6 +142,13 @@ class CQuor
     void ValeursInitialesGlobales();
     void CalculCoefficients();
     void PoseCordonsDefaut();
+    // Patch cords into the banks: bind or unbind one input of one slot, hand out or give back
+    // one source's descriptor for one slot.
+    long InitAdresseEntree(int64_t input, const BufferAudio* src, int64_t slot, int64_t cordId);
+    void LibereAdresseEntree(int64_t input, int64_t slot, int64_t cordId);
+    BufferAudio* RechercheAdresseSortie(int64_t source, int64_t slot);
+    void LibereAdresseSortie(int64_t source, int64_t slot);
+    void LibereCordon(int64_t input, int64_t position, int64_t cordon);
     void LibereTampons();
     bool SignalGlobal(float*& mem, BufferAudio& desc);
 
@@ -156,6 +165,30 @@ class CQuor
     void GestionNoteOn(int64_t channel, int64_t key, int64_t velocity);
     void GestionNoteOff(int64_t channel, int64_t key, int64_t velocity);
     void GestionArpegiateur();
+    // Assigns a key to a slot of one zone; the zone's state is passed by address.
+    void NoteOnPolyphonique(int64_t key, int64_t velocity, int64_t mode, int64_t nbrPositions, int64_t* rotation,
+                            int64_t* nbrTenues, int64_t* nbrSonnantes, int64_t* positions, int64_t* derniereCarte,
+                            int64_t* touchesTenues, int64_t toucheAccord);
+    // Releases a key of one zone, or every note of the zone with key -1 (codes 82, 83, 96 too).
+    void NoteOffPolyphonique(int64_t key, int64_t velocity, int64_t mode, int64_t nbrPositions, int64_t* nbrTenues,
+                             int64_t* nbrSonnantes, int64_t* positions, int64_t* touchesTenues);
+    // Whole-zone forms of the above, as codes 82, 83 and 96 use them.
+    void RelacheZone(Zone& z);
+    void VideArpegiateur(Zone& z);
+    void NoteOn(int64_t key, int64_t slot, int64_t fresh);
+    void NoteReplace(int64_t key, int64_t slot);
+    void NoteOff(int64_t slot);
+    void TriggOnOff(BufferAudio* gates, int64_t onOff, int64_t slot, int64_t legato);
+    void MajSuivitClavier(int64_t key, int64_t slot);
+    void InitSuivitClavier(int64_t slot);
+    // Start of every block: gates of notes that ended too soon to be heard are released now.
+    void RelachementsDifferes();
+    void FinNote(int64_t slot, bool immediat);
+    void RelacheGate(int64_t slot);
+    bool Arpegie(const Zone& z) const { return z.arpege != 0 && mArpActif != 0; }
+    void ArpegeNoteOn(Zone& z, int64_t key, int64_t velocity, int64_t j);
+    bool ArpegeNoteOff(Zone& z, int64_t key, bool relache);
+    void PasArpegiateur(Zone& z);
 
     void EnvoieEnveloppes(long code, int64_t slot);
     void RecalculeRatio(int64_t s);
@@ -271,6 +304,8 @@ class CQuor
     float mSuiviClavier[kNbrVoies] = {};
     float mBrillanceVoie[kNbrVoies] = {};
     float mNiveauClavier[kNbrVoies] = {};
+    int64_t mGateRecente[kNbrVoies] = {};    // blocks the envelopes still must see the gate of a new note
+    uint8_t mRelacheDiffere[kNbrVoies] = {}; // the note ended, its gate falls once mGateRecente is 0
 
     // Global values.
     float mAccordGeneral = 1.0f; // master tune

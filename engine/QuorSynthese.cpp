@@ -48,6 +48,7 @@ void CQuor::Synthese()
         return;
 
     // 1..3: notes, chord age, arpeggiator.
+    RelachementsDifferes();
     while (mAnneauLecture != mAnneauEcriture)
     {
         const int64_t i = mAnneauLecture;

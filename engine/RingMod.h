@@ -2,6 +2,7 @@
 #pragma once
 
 #include "CommunMoteur.h"
+#include "RingModFiltre.h"
 
 struct ParamRingMod
 {
@@ -21,6 +22,7 @@ class CRingMod
 {
   public:
     static constexpr int64_t kTailleTampon = 512;
+    static constexpr float kFrequenceMax = 12000.0f; // top of the sweep, Hz
     enum Code : long
     {
         kCodeReglage = 34,
@@ -36,28 +38,92 @@ class CRingMod
     long Init(ParamRingMod* p);
     void ChgtFreq(float sampleRate);
     long Parametrage(ParamRingMod* p, long code);
-    // Processes left and right (2n samples each, at twice the rate) in place.
+    // Multiplies left and right (2n samples each, at twice the rate) in place by the carrier.
     void TraitementSurech(float* left, float* right, float* unused1, float* unused2, int64_t n);
+    // Base-rate variants that re-sample by themselves (the engine does not use them).
     void Traitement(const float* inL, const float* inR, float* outL, float* outR, int64_t n);
     void Traitement(const float* in, float* out, int64_t n);
     void ReInit();
     void ReStart() {}
     void Fin();
 
+    // FIR re-sampling on the two 512-float buffers.
+    void SurEchantillonnage2(float x, float* sortie);
+    void SurEchantillonnage4(float x, float* sortie);
+    float SousEchantillonnage2(const float* entree);
+    float SousEchantillonnage4(const float* entree);
+    void Multiplication(float* echantillon);
+
     int64_t EnvelopeEnCours() const { return mEnCours; }
+    float GetNiveau() const { return mNiveau; }
+    float GetFrequence() const { return mFrequence; }
+    float GetFrequenceBase() const { return mFreqBase; }
+    float GetFacteurBalayage() const { return mQ; }
+    float GetMix() const { return mMix; }
 
   private:
+    struct Biquad // the ring bus half-band section, 0.34450814 (1 + 2 z^-1 + z^-2) / (...)
+    {
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        // One output; `garde` adds the denormal guard on the recursive output.
+        float Pas(float entree, bool garde);
+    };
+
+    void CalculeCoefsTaux();
+    void CalculeCoefsEnveloppe();
+    void PasControle(bool decayExponentiel);
+    float Bruit();
+    // One carrier value at the doubled rate, filtered; c* is the carrier mix target.
+    float PasPorteuse(float bruit, float o, float cEtoile, float& c);
+    void RamenePhase();
+
     float mFs = 44100.0f;
+    float mInvFs = 1.0f / 44100.0f;
+    float mEchParMs = 44.1f;
     int64_t mBloc = kBlocDefaut;
+    float mCoefMix = 1.0f;
+    float mCoefRelache = 1.0f;
+
+    // Envelope, stepped once per call.
+    float mNiveau = 0.0f;
+    int64_t mPhaseEnvelope = 0; // 0 attack, 1 decay
+    int64_t mEnCours = 0;       // running flag (codes 35, 36)
+    float mCoefAttaque = 1.0f;
+    float mCoefDecay = 1.0f;
+    float mAttaqueMs = 0.0f;
+    float mDecayMs = 0.0f;
+    bool mTempsRegles = false; // code 34 seen: the coefficients follow rate changes
+    float mProfondeur = 0.0f;
+    float mFreqBase = 100.0f;
+    float mQ = 16.0f;
+    float mFrequence = 100.0f; // F of the last call, Hz
+    float mMix = 1.0f;
+    float mMixCible = 1.0f;
+
+    // Carrier: none of this is reset by Init or by a message.
+    float mPhi = 0.0f;
+    float mDemiFreq = 440.0f;
+    float mMixPorteuse = 1.0f;
+    uint32_t mBruit = 0;
+    Biquad mFiltrePorteuse;
+
+    // One-channel base-rate operation.
     float* mTable = nullptr;
     int64_t mTailleTable = 0;
-    float mFrequence = 0.0f;
-    float mMixCible = 1.0f;
-    float mAttaque = 0.0f;
-    float mDecay = 0.0f;
-    float mProfondeur = 0.0f;
-    int64_t mEnCours = 0; // envelope running flag (codes 35, 36)
-    int64_t mPhaseEnvelope = 0;
+    float mPhaseTable = 0.0f;
+    float mPasTable = 0.0f;    // table points per doubled-rate sample
+    float mGainMix2 = 1.0f;    // m^2
+    float mGainDirect2 = 0.0f; // (1 - m)^2
+
+    // Stereo base-rate operation: up-samplers and down filters per channel.
+    Biquad mSur[2];
+    Biquad mSous[2];
+
+    // FIR re-sampling buffers, each sample written at the write index and 256 places lower.
+    int64_t mFacteur = 2;
+    int64_t mTapsParPhase = kTapsRingMod / 2;
     float* mTamponSur = nullptr;
     float* mTamponSous = nullptr;
+    int64_t mEcritSur = kTailleTampon / 2;
+    int64_t mEcritSous = kTailleTampon / 2;
 };

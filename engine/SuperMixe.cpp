@@ -1,5 +1,7 @@
-// CSuperMixe: set-up, life cycle, messages, bindings and outputs of the voice mixer.
+// CSuperMixe: the voice mixer: set-up, messages, bindings and the per-block mix.
 #include "SuperMixe.h"
+
+#include <cmath>
 
 CSuperMixe::CSuperMixe() = default;
 
@@ -51,13 +53,16 @@ long CSuperMixe::Init(ParamSuperMixe* p, long bankId, long sampleRate)
     }
     for (int64_t s = 0; s < kNbrVoies; ++s)
         mBus[s] = mSortie[kNbrCanaux - 1].Bloc(s);
+    ChgtFreq(static_cast<float>(sampleRate));
     return 0;
 }
 
 void CSuperMixe::ChgtFreq(float sampleRate)
 {
-    if (sampleRate > 0.0f)
-        mFs = sampleRate;
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+        return;
+    mFs = sampleRate;
+    mCoef = CoefLissage(30.0, static_cast<double>(sampleRate));
 }
 
 void CSuperMixe::Fin()
@@ -90,7 +95,8 @@ long CSuperMixe::Parametrage(ParamSuperMixe* p, long code)
         }
         break;
     case kCodeGain:
-        mGain[Canal(p->channel)][s] = p->gain;
+        if (std::isfinite(p->gain))
+            mGain[Canal(p->channel)][s] = p->gain;
         break;
     case kCodeMode:
         // Channel 0 is always stand-alone; a negative channel is ignored.
@@ -110,6 +116,7 @@ void CSuperMixe::GestionSuperMixe()
         SortieVoies<float>& sortie = mSortie[c];
         if (!sortie.Pret())
             return;
+        // A chained channel also runs when only the channel before it has users.
         const bool traite = mNbrUsers[c] > 0 || (mMode[c] == 1 && c > 0 && mNbrUsers[c - 1] > 0);
         if (traite)
         {
@@ -117,9 +124,22 @@ void CSuperMixe::GestionSuperMixe()
             {
                 if (mEtat[c][s] != kEtatSonne)
                     continue;
-                sortie.BlocRepos(s);
+                const BufferAudio* in = mInAudio[c][s];
+                float* out = sortie.Bloc(s);
+                if (in == nullptr || in->data == nullptr)
+                {
+                    sortie.BlocRepos(s);
+                    if (mMode[c] == 0)
+                        mBus[s] = out;
+                    continue;
+                }
+                DecaleGarde(out, mGarde, mBloc);
+                sortie.desc[s].kind = in->kind;
+                const float cible = GestionModulation(c, s);
                 if (mMode[c] == 0)
-                    mBus[s] = sortie.Bloc(s);
+                    TraitEntree(c, s, in->data, out, cible);
+                else
+                    TraitEntreeMixe(c, s, in->data, out, cible);
             }
         }
         else if (mUtilise[c] != 0)
@@ -130,6 +150,67 @@ void CSuperMixe::GestionSuperMixe()
                 mBus[s] = sortie.Bloc(s);
         }
     }
+}
+
+namespace
+{
+// Near the target a float glide can stall short of the 1e-4 window (at high rates or above unity a
+// step is smaller than half a unit of the last place): a glide that cannot move any more has arrived.
+float Arrivee(float g, float cible, float c)
+{
+    return PasLissage(g, cible, c) == g ? cible : g;
+}
+} // namespace
+
+float CSuperMixe::GestionModulation(int64_t c, int64_t s) const
+{
+    const float gain = mGain[c][s];
+    const float plafond = BorneF(gain, 1.0f, kGainMax);
+    const float cible = gain + 0.25f * mInModulation[c][s].Somme();
+    if (!(cible > 0.0f)) // below 0, and NaN from a cord
+        return 0.0f;
+    return cible < plafond ? cible : plafond;
+}
+
+void CSuperMixe::TraitEntree(int64_t c, int64_t s, const float* in, float* out, float cible)
+{
+    mBus[s] = out;
+    float g = mGainApplique[c][s];
+    if (std::fabs(g - cible) > 1e-4f)
+    {
+        for (int64_t k = 0; k < mBloc; ++k)
+        {
+            g = PasLissage(g, cible, mCoef);
+            out[k] = g * in[k];
+        }
+        mGainApplique[c][s] = Arrivee(g, cible, mCoef);
+    }
+    else
+    {
+        mGainApplique[c][s] = cible;
+        for (int64_t k = 0; k < mBloc; ++k)
+            out[k] = cible * in[k];
+    }
+}
+
+void CSuperMixe::TraitEntreeMixe(int64_t c, int64_t s, const float* in, float* out, float cible)
+{
+    float* bus = mBus[s];
+    float g = mGainApplique[c][s];
+    const bool glisse = std::fabs(g - cible) > 1e-4f;
+    if (!glisse)
+        g = cible;
+    for (int64_t k = 0; k < mBloc; ++k)
+    {
+        if (glisse)
+            g = PasLissage(g, cible, mCoef);
+        out[k] = g * in[k];
+    }
+    mGainApplique[c][s] = glisse ? Arrivee(g, cible, mCoef) : g;
+    // A channel never sums into its own output (the bus can point at it after a clear).
+    if (bus != nullptr && bus != out)
+        for (int64_t k = 0; k < mBloc; ++k)
+            bus[k] += out[k];
 }
 
 long CSuperMixe::SetAdrBufferInput(int64_t channel, const BufferAudio* src, int64_t slot)

@@ -20,6 +20,9 @@ class CSuperMixe
   public:
     static constexpr int64_t kNbrCanaux = 16;
     static constexpr long kIdBanque = 116;
+    // Highest channel gain: the sine level at full scale (2.56, about +8 dB). Cords add to the
+    // level sent but lift a channel no higher than unity or that level, whichever is larger.
+    static constexpr float kGainMax = 2.56f;
     enum Code : long
     {
         kCodeNbrVoies = 116,
@@ -38,6 +41,7 @@ class CSuperMixe
     void Fin();
     void ReStart() {}
     long Parametrage(ParamSuperMixe* p, long code);
+    // Per-block call: channels 0 to 15 in order.
     void GestionSuperMixe();
 
     long SetAdrBufferInput(int64_t channel, const BufferAudio* src, int64_t slot);
@@ -48,13 +52,25 @@ class CSuperMixe
     void LibereAdrOutput(int64_t channel, int64_t slot);
 
     int64_t GetNbrVoies() const { return mNbrVoies; }
+    int64_t GetNbrUsers(int64_t channel) const { return mNbrUsers[Canal(channel)]; }
     float GetGain(int64_t channel, int64_t slot) const { return mGain[Canal(channel)][BorneVoie(slot)]; }
+    float GetGainApplique(int64_t channel, int64_t slot) const
+    {
+        return mGainApplique[Canal(channel)][BorneVoie(slot)];
+    }
     int64_t GetMode(int64_t channel) const { return mMode[Canal(channel)]; }
 
   private:
     static int64_t Canal(int64_t c) { return Borne(c, 0, kNbrCanaux - 1); }
+    // Target gain of one channel and slot: the gain sent plus a quarter of the cords' sum.
+    float GestionModulation(int64_t c, int64_t s) const;
+    // Stand-alone step: the gliding gain applied to the input.
+    void TraitEntree(int64_t c, int64_t s, const float* in, float* out, float cible);
+    // Chained step: the same, and the result is added into the slot's bus.
+    void TraitEntreeMixe(int64_t c, int64_t s, const float* in, float* out, float cible);
 
     float mFs = 44100.0f;
+    float mCoef = 1.0f; // gain glide per sample: 30 ms time constant
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = kGardeDefaut;
     int64_t mNbrVoies = 0;

@@ -1,5 +1,7 @@
-// CVca: set-up, life cycle, messages, bindings and outputs of the amplifier bank.
+// CVca: the amplifier bank: set-up, messages, bindings and the per-block gain.
 #include "Vca.h"
+
+#include <cmath>
 
 CVca::CVca() = default;
 
@@ -45,14 +47,19 @@ long CVca::Init(ParamVca* p, long bankId, long sampleRate)
         mInGains[s].Vide();
     }
     mQuantite5 = 0.0f;
+    mCoefEch = mCoefBloc = 1.0f;
     mActif = mUtilise = mNbrEntrees = mNbrUsers = 0;
     return 0;
 }
 
 void CVca::ChgtFreq(float sampleRate)
 {
-    if (sampleRate > 0.0f)
-        mFs = sampleRate;
+    if (!(sampleRate > 0.0f) || !std::isfinite(sampleRate))
+        return;
+    mFs = sampleRate;
+    const double t = 5.0 * static_cast<double>(sampleRate) / 1000.0; // 5 ms in samples
+    mCoefEch = static_cast<float>(1.0 - std::exp(-1.0 / t));
+    mCoefBloc = static_cast<float>(1.0 - std::exp(-static_cast<double>(mBloc) / t));
 }
 
 void CVca::Fin()
@@ -78,7 +85,8 @@ long CVca::Parametrage(ParamVca* p, long code)
         mEtat[s] = p->slotState;
         break;
     case kCodeNiveau:
-        mNiveauCible[s] = p->level;
+        if (std::isfinite(p->level)) // a non-finite level would stick in the glide
+            mNiveauCible[s] = p->level;
         break;
     case kCodeQuantites:
         mQuantite7[s] = p->amount7;
@@ -93,16 +101,44 @@ long CVca::Parametrage(ParamVca* p, long code)
     return 0;
 }
 
-void CVca::GestionVca(const uint8_t* /*departs*/)
+void CVca::GestionVca(const uint8_t* departs)
 {
-    if (!mSortie.Pret())
+    if (!mSortie.Pret() || mTravail == nullptr)
         return;
     if (mActif != 0)
     {
         for (int64_t s = 0; s < kNbrVoies; ++s)
         {
-            if (mEtat[s] == kEtatSonne)
-                mSortie.BlocRepos(s);
+            if (mEtat[s] != kEtatSonne)
+                continue;
+            float niveau = mNiveau[s] - (mNiveau[s] - mNiveauCible[s]) * mCoefBloc;
+            if (!(niveau >= 1e-30f))
+                niveau = 0.0f;
+            mNiveau[s] = niveau;
+            const BufferAudio* amplitude = mInAmplitude[s];
+            if (amplitude != nullptr && amplitude->data != nullptr)
+                for (int64_t j = 0; j < mBloc; ++j)
+                    mTravail[j] = amplitude->data[j] * niveau;
+            else
+                for (int64_t j = 0; j < mBloc; ++j)
+                    mTravail[j] = niveau;
+
+            TraitBufferModulation(s, departs != nullptr && departs[s] != 0);
+
+            float* out = mSortie.Bloc(s);
+            DecaleGarde(out, mGarde, mBloc);
+            const BufferAudio* in = mInAudio[s];
+            if (in != nullptr && in->data != nullptr)
+            {
+                // A negative amplitude silences the sample instead of inverting it.
+                for (int64_t j = 0; j < mBloc; ++j)
+                    out[j] = mTravail[j] < 0.0f ? 0.0f : mTravail[j] * in->data[j];
+            }
+            else
+            {
+                for (int64_t j = 0; j < mBloc; ++j)
+                    out[j] = 0.0f;
+            }
         }
     }
     else if (mUtilise != 0)
@@ -110,6 +146,34 @@ void CVca::GestionVca(const uint8_t* /*departs*/)
         mUtilise = 0;
         mSortie.EffaceTout();
     }
+}
+
+namespace
+{
+// Modulation sums beyond +-10 (a gain of 10^30 or 10^-30) are held there, so the gain stays finite.
+constexpr float kModulationMax = 10.0f;
+} // namespace
+
+void CVca::TraitBufferModulation(int64_t slot, bool depart)
+{
+    const int64_t s = BorneVoie(slot);
+    if (mTravail == nullptr)
+        return;
+    float d = PremierEch(mInQuantite5[s]) * mQuantite5;
+    d += PremierEch(mInQuantite7[s]) * mQuantite7[s];
+    d += PremierEch(mInQuantite8[s]) * mQuantite8[s];
+    d += PremierEch(mInGainDirect[s]);
+    d += mInGains[s].Somme();
+    float cible = 1.0f; // no modulation (and a NaN from a source) leaves the gain at 1
+    if (d != 0.0f && !std::isnan(d))
+        cible = std::pow(10.0f, 3.0f * BorneF(d, -kModulationMax, kModulationMax));
+    float g = depart ? cible : mGainModulation[s];
+    for (int64_t j = 0; j < mBloc; ++j)
+    {
+        g = PasLissage(g, cible, mCoefEch);
+        mTravail[j] *= g;
+    }
+    mGainModulation[s] = g;
 }
 
 // Active only while the bank has both inputs and output users.

@@ -49,8 +49,11 @@ class CVca
     void Fin();
     void ReStart() {}
     long Parametrage(ParamVca* p, long code);
-    // `departs`: one byte per slot, set when a note started on the slot this block.
+    // Per-block call. `departs`: one byte per slot, set when a note started on the slot this block
+    // (none: no note started).
     void GestionVca(const uint8_t* departs);
+    // The modulation step of one slot: the gain 10^(3d) applied to the work block.
+    void TraitBufferModulation(int64_t slot, bool depart);
 
     long SetAdrBufferInput(int64_t kind, const BufferAudio* src, int64_t slot);
     void LibereAdrInput(int64_t kind, int64_t slot);
@@ -60,11 +63,17 @@ class CVca
     void LibereAdrOutput(int64_t kind, int64_t slot);
     int64_t OnOff() const { return mActif; }
     int64_t GetNbrVoies() const { return mNbrVoies; }
+    int64_t GetNbrUsers() const { return mNbrUsers; }     // outputs handed out and not given back
+    int64_t GetNbrEntrees() const { return mNbrEntrees; } // audio inputs bound
+    float GetNiveau(int64_t slot) const { return mNiveau[BorneVoie(slot)]; }
+    float GetGainModulation(int64_t slot) const { return mGainModulation[BorneVoie(slot)]; }
 
   private:
     void MajActivite();
 
     float mFs = 44100.0f;
+    float mCoefEch = 1.0f;  // modulation gain glide per sample: 5 ms (1 until the first ChgtFreq)
+    float mCoefBloc = 1.0f; // level glide per block: 5 ms (1 until the first ChgtFreq)
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = kGardeDefaut;
     int64_t mNbrVoies = 0;

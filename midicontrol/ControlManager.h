@@ -6,7 +6,7 @@
 
 class ControlManager : public MidiNRPNHandler
 {
-public:
+  public:
     explicit ControlManager(MidiNRPNListener* listener) : MidiNRPNHandler(listener) {}
     virtual ~ControlManager() = default;
 
@@ -14,6 +14,6 @@ public:
     ControlMapClient& getClient() { return mClient; }
     const ControlMapClient& getClient() const { return mClient; }
 
-private:
+  private:
     ControlMapClient mClient;
 };

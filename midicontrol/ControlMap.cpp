@@ -13,6 +13,4 @@ void ControlMap::processControl(ControlMapSmoothingState* /*state*/, Type /*type
     // No entries: no parameter follows the control.
 }
 
-void ControlMap::requestForAssignment(Type /*type*/, int /*control*/, int /*parameter*/, float /*value*/)
-{
-}
+void ControlMap::requestForAssignment(Type /*type*/, int /*control*/, int /*parameter*/, float /*value*/) {}

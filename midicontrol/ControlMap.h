@@ -13,7 +13,7 @@ extern juce::CriticalSection gControlMapClientMutex;
 
 class ControlMap
 {
-public:
+  public:
     // Control type; file words "none", "cc", "nrpn".
     enum Type
     {
@@ -45,7 +45,7 @@ public:
     // Audio thread, no lock: queues a learn request (dropped when the queue is full).
     void requestForAssignment(Type type, int control, int parameter, float value);
 
-private:
+  private:
     int mId;
     juce::String mName;
 };

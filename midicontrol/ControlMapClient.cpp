@@ -13,9 +13,15 @@ void ControlMapSmoothingState::load(const ControlMap* map)
     mEntries.clear();
 }
 
-void ControlMapSmoothingState::insert(int parameter) { mEntries.emplace(parameter, Entry{}); }
+void ControlMapSmoothingState::insert(int parameter)
+{
+    mEntries.emplace(parameter, Entry{});
+}
 
-void ControlMapSmoothingState::clear(int parameter) { mEntries.erase(parameter); }
+void ControlMapSmoothingState::clear(int parameter)
+{
+    mEntries.erase(parameter);
+}
 
 void ControlMapSmoothingState::setTargetValue(int parameter, float value)
 {
@@ -47,7 +53,9 @@ void ControlMapSmoothingState::processMapping(ControlMapHandler* handler)
     }
 }
 
-ControlMapClient::ControlMapClient() : mRepository(RefCountedSingleton<ControlMapRepository>::getInstance()) {}
+ControlMapClient::ControlMapClient() : mRepository(RefCountedSingleton<ControlMapRepository>::getInstance())
+{
+}
 
 ControlMapClient::~ControlMapClient() = default;
 
@@ -168,7 +176,10 @@ void ControlMapClient::load(int id)
     load(mRepository->getConfigName(id));
 }
 
-ControlMap* ControlMapClient::getDefault() const { return mRepository ? mRepository->getDefault() : nullptr; }
+ControlMap* ControlMapClient::getDefault() const
+{
+    return mRepository ? mRepository->getDefault() : nullptr;
+}
 
 int ControlMapClient::getCurrentId() const
 {

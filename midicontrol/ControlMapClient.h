@@ -13,7 +13,7 @@
 // counted in calls at 44100 calls a second (the host's rate does not change them).
 class ControlSmoothing
 {
-public:
+  public:
     static const float sSmoothingCoeffFast;
     static const float sSmoothingCoeffSlow;
     static constexpr float kSmoothingCoeffThreshold = 0.05f;
@@ -30,7 +30,7 @@ public:
 
 class ControlMapSmoothingState
 {
-public:
+  public:
     static constexpr float kSmoothingActiveEpsilon = 0.005f;
 
     struct Entry
@@ -49,13 +49,13 @@ public:
 
     const std::map<int, Entry>& entries() const { return mEntries; }
 
-private:
+  private:
     std::map<int, Entry> mEntries;
 };
 
 class ControlMapClient
 {
-public:
+  public:
     ControlMapClient();
     ~ControlMapClient();
 
@@ -89,7 +89,7 @@ public:
     // True while the editor's learn mode is on; written by GUI threads, read by the audio thread.
     std::atomic<bool> learnMode{false};
 
-private:
+  private:
     int mLearntParameter = -1;
     int mLearntControlId = -1;
     ControlMap::Type mLearntControlType = ControlMap::kTypeNone;

@@ -3,9 +3,9 @@
 
 class ControlMapHandler
 {
-public:
+  public:
     virtual void handleControl(int id, float value) = 0;
 
-protected:
+  protected:
     ~ControlMapHandler() = default;
 };

@@ -14,19 +14,19 @@
 
 class ControlMapNotFound : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ControlMapAlreadyExists : public std::runtime_error
 {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class ControlMapRepository
 {
-public:
+  public:
     static constexpr const char* kControlMapFileFilter = "*.xml";
     static constexpr const char* kMapRepositoryFile = "configurations.props";
     static constexpr const char* kDefaultMapName = "default";
@@ -55,7 +55,7 @@ public:
 
     static ControlMap* getEmptyMap();
 
-private:
+  private:
     void load();
     void saveAll();
 

@@ -13,7 +13,10 @@ constexpr int kDataEntryMsb = 6;
 constexpr int kDataEntryLsb = 38;
 constexpr int kMaxBendRange = 96; // semitones
 
-uint8_t dataByte(int value) { return static_cast<uint8_t>(value & 0x7F); }
+uint8_t dataByte(int value)
+{
+    return static_cast<uint8_t>(value & 0x7F);
+}
 } // namespace
 
 bool MidiNRPNHandler::handleNRPNCtrlMessage(int controller, int value)

@@ -7,7 +7,7 @@
 
 class MidiNRPNHandler
 {
-public:
+  public:
     // 127 in both bytes of a pair means "nothing selected".
     static constexpr uint8_t kNone = 127;
 
@@ -20,7 +20,7 @@ public:
     bool isRPNSelected() const { return !(mRpnMsb == kNone && mRpnLsb == kNone); }
     bool isNRPNSelected() const { return !(mNrpnMsb == kNone && mNrpnLsb == kNone); }
 
-private:
+  private:
     MidiNRPNListener* mListener; // not owned; may be null
     uint8_t mRpnMsb = kNone;
     uint8_t mRpnLsb = kNone;

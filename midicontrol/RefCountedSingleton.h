@@ -9,10 +9,10 @@
 // deleting the object can never hand it to a concurrent getInstance().
 template <class T> class RefCountedSingleton : public juce::ReferenceCountedObject, public T
 {
-public:
+  public:
     class Ptr
     {
-    public:
+      public:
         Ptr() = default;
         Ptr(const Ptr& other) : mObject(other.mObject) { retain(mObject); }
         Ptr(Ptr&& other) noexcept : mObject(std::exchange(other.mObject, nullptr)) {}
@@ -28,7 +28,7 @@ public:
         explicit operator bool() const { return mObject != nullptr; }
         void reset() { release(std::exchange(mObject, nullptr)); }
 
-    private:
+      private:
         friend class RefCountedSingleton;
         explicit Ptr(RefCountedSingleton* adopted) : mObject(adopted) {}
         RefCountedSingleton* mObject = nullptr;
@@ -64,7 +64,7 @@ public:
             _singletonInstance = nullptr;
     }
 
-private:
+  private:
     RefCountedSingleton() = default;
 
     static juce::CriticalSection& lockObject() { return _singletonLock; }

@@ -13,7 +13,7 @@ template <class T, size_t Capacity> class EngineMessageQueue
     static_assert((Capacity & (Capacity - 1)) == 0 && Capacity >= 2, "capacity must be a power of two");
     static_assert(std::is_trivially_copyable<T>::value, "messages are copied bytewise");
 
-public:
+  public:
     EngineMessageQueue()
     {
         for (size_t i = 0; i < Capacity; ++i)
@@ -65,7 +65,7 @@ public:
 
     static constexpr size_t capacity() { return Capacity; }
 
-private:
+  private:
     static constexpr size_t kMask = Capacity - 1;
 
     struct Cell

@@ -5,7 +5,7 @@
 
 class ITestAPI
 {
-public:
+  public:
     virtual int getTestAPIVersion() = 0;
     virtual double getTestAPIValue() = 0;
     virtual int isTestAPIReady() = 0;
@@ -14,18 +14,18 @@ public:
     virtual juce::String getPresetName(int id) = 0;
     virtual double getTestAPIReserved() = 0;
 
-protected:
+  protected:
     ~ITestAPI() = default;
 };
 
 class TestAPIDispatcher : public ITestAPI
 {
-public:
+  public:
     int getTestAPIVersion() override { return 1; }
     double getTestAPIValue() override { return 0.0; }
     int isTestAPIReady() override { return 1; }
     double getTestAPIReserved() override { return 0.0; }
 
-protected:
+  protected:
     ~TestAPIDispatcher() = default;
 };

@@ -56,8 +56,17 @@ void juceTerminate()
     juce::shutdownJuce_GUI();
 }
 
-void jucePostDeletePeerHandling() { pumpMessages(); }
+void jucePostDeletePeerHandling()
+{
+    pumpMessages();
+}
 
-void showCursor() { juce::Desktop::getInstance().getMainMouseSource().showMouseCursor(juce::MouseCursor::NormalCursor); }
+void showCursor()
+{
+    juce::Desktop::getInstance().getMainMouseSource().showMouseCursor(juce::MouseCursor::NormalCursor);
+}
 
-void hideCursor() { juce::Desktop::getInstance().getMainMouseSource().hideCursor(); }
+void hideCursor()
+{
+    juce::Desktop::getInstance().getMainMouseSource().hideCursor();
+}

@@ -8,9 +8,9 @@ namespace
 constexpr int kNone = -1;
 
 // Voice block slot of each local voice id 0..51 (52..61 are the modulation amounts).
-constexpr int kVoiceSlot[52] = {
-    15, 16, 1,  3,  5,  6,  7,  8,  9,  2,  24, 25, 20, 21, 23, 26, 27, 28, 29, 10, 11, 12, 13, 14, 54, 55,
-    40, 42, 44, 45, 46, 47, 48, 41, 63, 64, 59, 60, 62, 65, 66, 67, 68, 49, 50, 51, 52, 53, 80, 81, 4,  43};
+constexpr int kVoiceSlot[52] = {15, 16, 1,  3,  5,  6,  7,  8,  9,  2,  24, 25, 20, 21, 23, 26, 27, 28,
+                                29, 10, 11, 12, 13, 14, 54, 55, 40, 42, 44, 45, 46, 47, 48, 41, 63, 64,
+                                59, 60, 62, 65, 66, 67, 68, 49, 50, 51, 52, 53, 80, 81, 4,  43};
 // Voice block slot of each local extra id 0..23 (24..43 are the modulation selectors).
 constexpr int kVoiceExtraSlot[24] = {32, 33, 34, 35, 36, 37, 38, 17, 18, 19, 71, 72,
                                      73, 74, 75, 76, 77, 56, 57, 58, 0,  39, 79, 78};
@@ -163,7 +163,8 @@ int ParamFloatIndex(int id)
         if (local < 24)
             return block + kVoiceExtraSlot[local];
         if (local < 44)
-            return block + kModulationSlot + 3 * static_cast<int>((local - 24) / 2) + static_cast<int>(local % 2);
+            return block + kModulationSlot + 3 * static_cast<int>((local - 24) / 2) +
+                   static_cast<int>(local % 2);
         return kNone;
     }
     case kKindGlobal:

@@ -1,16 +1,16 @@
 // ParamProgramme: slot access and the defaults of the program record.
 #include "ParamProgramme.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
 {
 // Default of every scalar slot of a voice block.
 constexpr float kVoiceDefaults[ParamSem::kNbScalars] = {
-    0.8f, 0, 0,    0, 0.5f, 0, 0,    1,    0, 1,    1, 0, 0,    0, 0,    0.5f, 0, 0, 0, 0, 0,
-    0,    0, 0,    0, 0,    0, 0,    1,    0, 0,    1, 1, 0,    0, 0,    0,    1, 0, 0.8f, 0, 0.5f,
-    0,    0.5f, 0, 0, 1,    0, 1,    1,    0, 0,    0, 0, 0.5f, 0, 0,    0,    0, 0, 0,    0, 0,
-    0,    0, 0,    0, 1,    0, 0,    1,    0, 1,    0, 0, 0,    1, 0,    0,    0, 0.5f, 0.5f};
+    0.8f, 0, 0, 0, 0.5f, 0, 0, 1, 0, 1, 1, 0,    0, 0,    0, 0.5f, 0, 0, 0, 0, 0, 0, 0, 0, 0,    0,   0,    0,
+    1,    0, 0, 1, 1,    0, 0, 0, 0, 1, 0, 0.8f, 0, 0.5f, 0, 0.5f, 0, 0, 1, 0, 1, 1, 0, 0, 0,    0,   0.5f, 0,
+    0,    0, 0, 0, 0,    0, 0, 0, 0, 0, 0, 1,    0, 0,    1, 0,    1, 0, 0, 0, 1, 0, 0, 0, 0.5f, 0.5f};
 
 constexpr float kModulationDefault[3] = {38.0f, 12.0f, 0.5f};
 } // namespace
@@ -31,7 +31,10 @@ float& ParamSem::slot(int index)
     }
 }
 
-float ParamSem::slot(int index) const { return const_cast<ParamSem*>(this)->slot(index); }
+float ParamSem::slot(int index) const
+{
+    return const_cast<ParamSem*>(this)->slot(index);
+}
 
 void ParamSem::ModulationDefaut(ParamModul* modulation)
 {
@@ -62,14 +65,18 @@ float& ParamProgrammeV1::floatAt(int index)
     return performance[index - kFirstPerformanceFloat];
 }
 
-float ParamProgrammeV1::floatAt(int index) const { return const_cast<ParamProgrammeV1*>(this)->floatAt(index); }
+float ParamProgrammeV1::floatAt(int index) const
+{
+    return const_cast<ParamProgrammeV1*>(this)->floatAt(index);
+}
 
 void ParamProgrammeV1::setToDefaultV1()
 {
     for (ParamSem& voice : sem)
         voice.setToDefault();
 
-    auto fill = [this](int first, int last, float value) {
+    auto fill = [this](int first, int last, float value)
+    {
         for (int i = first; i <= last; ++i)
             floatAt(i) = value;
     };
@@ -113,4 +120,105 @@ void ParamProgrammeV1::setToDefaultV1()
 
     static constexpr char kDefaultName[] = "default";
     std::memcpy(programName, kDefaultName, sizeof(kDefaultName));
+}
+
+// --- Byte order -----------------------------------------------------------------------------------
+
+namespace
+{
+constexpr size_t kNamesBegin = offsetof(ParamProgrammeV1, pathName);
+constexpr size_t kNamesEnd = offsetof(ParamProgrammeV1, performance);
+
+float Reversed(float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, sizeof bits);
+    bits = __builtin_bswap32(bits);
+    std::memcpy(&value, &bits, sizeof bits);
+    return value;
+}
+
+bool InUnitRange(float value)
+{
+    return value >= 0.0f && value <= 1.0f;
+}
+} // namespace
+
+// Volume, master tune, then envelope and touch slots of voices 0 and 1: values that are rarely
+// all 0, 0.5 or 1 (those three are in range either way round and never decide).
+const int ParamProgrammeV1::kProbeOffsets[kNbProbes] = {5004, 5344, 80,  84,  88,  92,  104, 108, 112,
+                                                        116,  236,  240, 244, 248, 260, 264, 268, 272};
+
+ParamProgrammeV1::SwapVerdict ParamProgrammeV1::shouldSwapChunk(float stored)
+{
+    const bool asStored = InUnitRange(stored);
+    const bool reversed = InUnitRange(Reversed(stored));
+    if (asStored == reversed)
+        return kSwapUndecided;
+    return reversed ? kSwapNeeded : kSwapKeep;
+}
+
+bool ParamProgrammeV1::needsSwap(size_t chunkBytes) const
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*>(this);
+    for (int offset : kProbeOffsets)
+    {
+        if (static_cast<size_t>(offset) + 4 > chunkBytes)
+            continue;
+        float value;
+        std::memcpy(&value, bytes + offset, sizeof value);
+        const SwapVerdict verdict = shouldSwapChunk(value);
+        if (verdict != kSwapUndecided)
+            return verdict == kSwapNeeded;
+    }
+    return false;
+}
+
+void ParamProgrammeV1::swapChunk(size_t chunkBytes)
+{
+    auto* bytes = reinterpret_cast<unsigned char*>(this);
+    const size_t end = std::min(chunkBytes, sizeof(ParamProgrammeV1)) / 4 * 4;
+    for (size_t at = 0; at < end; at += 4)
+    {
+        if (at >= kNamesBegin && at < kNamesEnd)
+            continue;
+        std::swap(bytes[at], bytes[at + 3]);
+        std::swap(bytes[at + 1], bytes[at + 2]);
+    }
+}
+
+// --- Path name ------------------------------------------------------------------------------------
+
+void ParamProgrammeV1::buildPathName(const char names[3][kNameTextSize])
+{
+    char path[kPathNameSize] = {};
+    size_t length = 0;
+    for (int part = 0; part < 3; ++part)
+    {
+        if (part > 0 && length < kPathNameSize - 1)
+            path[length++] = '/';
+        const char* name = names[part];
+        for (size_t i = 0; i < kNameTextSize - 1 && name[i] != '\0' && length < kPathNameSize - 1; ++i)
+            path[length++] = name[i];
+    }
+    std::memcpy(pathName, path, sizeof path);
+}
+
+void ParamProgrammeV1::splitPathName(char names[3][kNameTextSize]) const
+{
+    size_t lengths[3] = {};
+    for (int part = 0; part < 3; ++part)
+        std::memset(names[part], 0, kNameTextSize);
+    int part = 0;
+    for (size_t i = 0; i < kPathNameSize && pathName[i] != '\0'; ++i)
+    {
+        const char c = pathName[i];
+        if (c == '/' && part < 2)
+        {
+            ++part;
+            continue;
+        }
+        if (lengths[part] < kNameTextSize - 1)
+            names[part][lengths[part]++] = c;
+    }
 }

@@ -62,6 +62,36 @@ struct ParamProgrammeV1
 
     void setToDefaultV1();
     void normalizeV1() {}
+
+    // --- Byte order of a chunk ------------------------------------------------------------------
+    // Bytes of the record that are 4-byte words in the machine's byte order: everything except
+    // the two names (the control-map id included).
+    static constexpr int kNbProbes = 18;
+    // Byte offsets of the floats whose range tells a foreign chunk from a native one.
+    static const int kProbeOffsets[kNbProbes];
+    enum SwapVerdict
+    {
+        kSwapUndecided = 0,
+        kSwapNeeded = 1,
+        kSwapKeep = 2
+    };
+    // Whether one stored float says the chunk is byte-reversed: it decides only when exactly one
+    // of the value and its byte-reversed form lies in [0, 1] (a NaN lies in no range).
+    static SwapVerdict shouldSwapChunk(float stored);
+    // The first deciding probe among the first chunkBytes bytes (the rest holds our own native
+    // values and says nothing about the chunk); no decision keeps the native order.
+    bool needsSwap(size_t chunkBytes) const;
+    // Reverses the bytes of every whole 4-byte word among the first chunkBytes bytes, names excepted.
+    void swapChunk(size_t chunkBytes);
+
+    // --- Path name ------------------------------------------------------------------------------
+    // The three preset-name texts (bank, sub-bank, preset): 23 characters and a terminator each.
+    static constexpr int kNameTextSize = 24;
+    // pathName = bank "/" sub-bank "/" preset, cut to the field and zero-padded.
+    void buildPathName(const char names[3][kNameTextSize]);
+    // Bank up to the first "/", sub-bank up to the next, the rest (further "/" included) the
+    // preset; each cut to 23 characters. A field without a terminator is read to its end only.
+    void splitPathName(char names[3][kNameTextSize]) const;
 };
 
 struct ParamProgramme : ParamProgrammeV1

@@ -2,8 +2,9 @@
 #include "PluginSpecific.h"
 
 PluginSpecific::PluginSpecific(const char* folder, const char* stem)
-    : productFolder(folder), presetRoot("save"), defaultFolder("default"), controlMidiFolder("save/controlMidi"),
-      controlMapFolder("control"), pathSeparator("/"), treeCacheFile("pqtz.dat"), sessionFile("session.dat"),
-      runningMarker("running"), modifiedMarker("modified"), chunkStem(stem)
+    : productFolder(folder), presetRoot("save"), defaultFolder("default"),
+      controlMidiFolder("save/controlMidi"), controlMapFolder("control"), pathSeparator("/"),
+      treeCacheFile("pqtz.dat"), sessionFile("session.dat"), runningMarker("running"),
+      modifiedMarker("modified"), chunkStem(stem)
 {
 }

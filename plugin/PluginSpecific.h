@@ -6,7 +6,7 @@
 
 class PluginSpecific
 {
-public:
+  public:
     // productFolder: the data folder's name ("Quorx2"); chunkStem: the chunk records' stem ("QUOR").
     // Leaves the registry key, the bank file extension and filter and the preferences type empty.
     PluginSpecific(const char* productFolder, const char* chunkStem);

@@ -21,7 +21,8 @@ std::atomic<bool> Quorx::oome{false};
 
 namespace
 {
-constexpr VstInt32 kUniqueId = QUORX_MULTI_OUTPUT ? makeFourCC('Q', 'R', 'M', '2') : makeFourCC('Q', 'R', 'V', '2');
+constexpr VstInt32 kUniqueId =
+    QUORX_MULTI_OUTPUT ? makeFourCC('Q', 'R', 'M', '2') : makeFourCC('Q', 'R', 'V', '2');
 constexpr int kStartupSubBank = 8;
 constexpr int kStartupPreset = 19;
 } // namespace
@@ -45,7 +46,10 @@ int Quorx::GetInstanceCount()
     return sInstanceCount;
 }
 
-bool Quorx::IsOutOfMemory() { return oome.load(); }
+bool Quorx::IsOutOfMemory()
+{
+    return oome.load();
+}
 
 Quorx::Quorx(audioMasterCallback audioMaster)
     : AudioEffectX(audioMaster, kNbPrograms, kNbParameters), // asks the host's vendor string
@@ -220,7 +224,10 @@ bool Quorx::endEdit(VstInt32 id)
     return true;
 }
 
-bool Quorx::sizeWindow(VstInt32 width, VstInt32 height) { return AudioEffectX::sizeWindow(width, height); }
+bool Quorx::sizeWindow(VstInt32 width, VstInt32 height)
+{
+    return AudioEffectX::sizeWindow(width, height);
+}
 
 bool Quorx::getVendorString(char* text)
 {
@@ -229,21 +236,43 @@ bool Quorx::getVendorString(char* text)
     return true;
 }
 
-bool Quorx::getHostVendorString(char* text) { return AudioEffectX::getHostVendorString(text); }
+bool Quorx::getHostVendorString(char* text)
+{
+    return AudioEffectX::getHostVendorString(text);
+}
 
-void Quorx::startMidiLearn(int id) { mControlManager.getClient().setLearntParameter(id); }
+void Quorx::startMidiLearn(int id)
+{
+    mControlManager.getClient().setLearntParameter(id);
+}
 
-int64_t Quorx::GetEtatMidi() { return mMidiActivity.exchange(0, std::memory_order_relaxed); }
+int64_t Quorx::GetEtatMidi()
+{
+    return mMidiActivity.exchange(0, std::memory_order_relaxed);
+}
 
-int64_t Quorx::GetEtatNote(long position) { return mEngine.GetCarteActive(position); }
+int64_t Quorx::GetEtatNote(long position)
+{
+    return mEngine.GetCarteActive(position);
+}
 
-AEffGUIEditor* Quorx::getAudioGuiEditor() { return dynamic_cast<AEffGUIEditor*>(editor); }
+AEffGUIEditor* Quorx::getAudioGuiEditor()
+{
+    return dynamic_cast<AEffGUIEditor*>(editor);
+}
 
-QuorxEdit* Quorx::getInstrumentEditor() { return dynamic_cast<QuorxEdit*>(editor); }
+QuorxEdit* Quorx::getInstrumentEditor()
+{
+    return dynamic_cast<QuorxEdit*>(editor);
+}
 
-bool Quorx::bankExists(const char* bankName) { return ptree != nullptr && ptree->SearchBankName(bankName) >= 0; }
+bool Quorx::bankExists(const char* bankName)
+{
+    return ptree != nullptr && ptree->SearchBankName(bankName) >= 0;
+}
 
 juce::String Quorx::getAutoLoadPath()
 {
-    return PluginDataDirectory::getDataRoot().getChildFile("Preferences/Quorx/autoload").getFullPathName() + "/";
+    return PluginDataDirectory::getDataRoot().getChildFile("Preferences/Quorx/autoload").getFullPathName() +
+           "/";
 }

@@ -36,12 +36,12 @@ class Quorx : public AudioEffectX,
               public SoundMapSupportImpl,
               public ControlMapHandler
 {
-public:
+  public:
     static constexpr int kNbOutputs = QUORX_MULTI_OUTPUT ? 10 : 2;
     static constexpr int kNbParameters = 549;
     static constexpr int kNbPrograms = 1;
-    static constexpr int kEventQueueSize = 128;      // of which at most 127 reach the engine per buffer
-    static constexpr size_t kEngineQueueSize = 256;  // engine messages from other threads between callbacks
+    static constexpr int kEventQueueSize = 128;     // of which at most 127 reach the engine per buffer
+    static constexpr size_t kEngineQueueSize = 256; // engine messages from other threads between callbacks
     static constexpr float kDefaultSampleRate = 44100.0f;
     static constexpr double kDefaultTempo = 120.0; // beats per minute
 
@@ -67,6 +67,12 @@ public:
     float getParameter(VstInt32 id) override;
     void setParameterAutomated(VstInt32 id, float value) override;
     VstInt32 getChunk(void** data, bool isPreset = false) override;
+    VstInt32 setChunk(void* data, VstInt32 byteSize, bool isPreset = false) override;
+    void setProgram(VstInt32 program) override;
+    void setProgramName(char* name) override;
+    void getProgramName(char* name) override;
+    bool getProgramNameIndexed(VstInt32 category, VstInt32 index, char* text) override;
+    bool copyProgram(VstInt32 destination) override;
     float getVu() override { return 0.5f; }
     bool beginEdit(VstInt32 id) override;
     bool endEdit(VstInt32 id) override;
@@ -127,11 +133,57 @@ public:
     juce::String getDefPresetCacheFName() const override;
     juce::String getDefMapImageFName(bool absolute) const override;
 
+    // --- Parameter application: blocks, positions, cord flags ---------------------------------
+    static constexpr int kNbBlocks = 8;    // voice blocks of the program
+    static constexpr int kNbPositions = 8; // voice positions of the engine
+    static constexpr int kNbMatrixSlots = 10;
+    // Cord arrangements in force per position.
+    enum CordFlag
+    {
+        kCordPwm1,
+        kCordPwm2,
+        kCordLfoGate1,
+        kCordLfoGate2,
+        kCordSine1,
+        kCordSine2,
+        kCordHighPass1,
+        kCordHighPass2,
+        kCordLowPass1,
+        kCordLowPass2,
+        kCordLineLink,
+        kNbCordFlags
+    };
+    // Engine-road codes of the patch cords (never message codes): selector = source, which =
+    // input, position. kCordPatch is ValideConnection, kCordFree LibereConnectionEntree.
+    static constexpr long kCordPatch = -1;
+    static constexpr long kCordFree = -2;
+
     // --- Parameters -----------------------------------------------------------------------------
     // Stores value in program (null: the current program); for the current program also pushes it
     // to the editor and drives the engine.
     void setParameterEx(int id, float value, ParamProgramme* program);
     float getParameterEx(int id, const ParamProgramme* program) const;
+    // The engine part of a change of the current program; reads the stored values, not value.
+    //   0..495      voice parameters, once per position playing the block (QuorxVoix.cpp)
+    //   496..548    ApplyGlobalParameter
+    //   1000..1351  the cord switches (stages 3-5 and 13-15, line link 22, matrix selectors
+    //               24-43) ApplyConnections; the others ApplyVoiceSwitch, and when it does not
+    //               handle them the LFO locals 7-9 / 17-19 send the per-voice LFO message
+    //   2000..2007  patch references: position lists rebuilt, then setSinglePatch (QuorxVoix.cpp)
+    //   2008..2108  ApplyGlobalParameter
+    //   other ids   nothing (the editor had them already)
+    void ApplyParameter(int id, float value);
+
+    // --- Program record: re-application, names, voice clipboard (QuorxChunk.cpp) ----------------
+    // Re-applies every voice parameter (0..495, 1000..1351) through setParameter.
+    void setSinglePatch();
+    void SinglePatchDefaut(long voice);
+    void CopySem(long voice);
+    void PasteSem(long voice);
+    bool IsPasteSemAvailable() const { return mClipboardFull != 0; }
+    // Path name <- the three pending preset names; and the reverse (also into the current names).
+    void ChangementNomProgramme();
+    void LectureNomProgramme();
 
     // --- Engine messages ------------------------------------------------------------------------
     // The one road of every engine message. Inside the audio callback (or under EngineAccess) it
@@ -169,25 +221,68 @@ public:
     long GetNbrBanqueCourante() const { return static_cast<long>(mNbSubBanks); }
     long GetNbrInstrumentCourant() const { return static_cast<long>(mNbPresets); }
 
-protected:
+  protected:
     // Scoped exclusive use of the engine by a whole-program operation (optionally raising the
     // process lock, so the audio callback writes silence meanwhile). Nested use on the thread that
     // already holds the engine does nothing.
     class EngineAccess
     {
-    public:
+      public:
         EngineAccess(Quorx& owner, bool raiseProcessLock);
         ~EngineAccess();
         EngineAccess(const EngineAccess&) = delete;
         EngineAccess& operator=(const EngineAccess&) = delete;
 
-    private:
+      private:
         Quorx& mOwner;
         bool mLocked = false;
         bool mRaised = false;
     };
 
     CQuor& Engine() { return mEngine; }
+
+    // --- Parameter application shared by the setter files ---------------------------------------
+    // Engine part of the global and performance ids, the voice switches and the cord switches
+    // (QuorxApplyStubs.cpp until their own files exist). ApplyVoiceSwitch answers whether it
+    // handled the id; voice = block 0..7, local = id - 1000 - 44 * voice.
+    void ApplyGlobalParameter(int id, float value);
+    bool ApplyVoiceSwitch(int voice, int local, float value);
+    void ApplyConnections(int voice, int local, float value);
+
+    // Positions (0..7) playing a block, in list order, into positions[kNbPositions]; the count.
+    int ListedPositions(int block, int* positions) const;
+    void ClearPositionLists();
+    void AddPosition(int block, int position);
+    // Every position plays `block` (the single-patch mode), block clamped to 0..7.
+    void SetAllPositionsToBlock(int block);
+    // Stored value of slot 0..141 of a voice block, and of a program float, in the current program.
+    float BlockSlot(int block, int slot) const;
+    float ProgramFloat(int index) const;
+    bool GetCordFlag(int position, CordFlag flag) const;
+    // Sets the flag and answers its previous state.
+    bool ExchangeCordFlag(int position, CordFlag flag, bool on);
+    // Patch cords through the engine road.
+    void Patch(int64_t source, int64_t input, int64_t position);
+    void Unpatch(int64_t input, int64_t source, int64_t position);
+    // Per-voice LFO message (code 53) of LFO `which` (0, 1) of a block for record.position.
+    void SendVoiceLfo(ParamQuor& record, int block, int which);
+    double CurrentTempo() const { return mHostTempo.load(std::memory_order_relaxed); }
+    // Matrix cord memories per slot and position: engine input / source patched, -1 for none.
+    std::atomic<int64_t> mMatrixInput[kNbMatrixSlots][kNbPositions] = {};
+    std::atomic<int64_t> mMatrixSource[kNbMatrixSlots][kNbPositions] = {};
+
+    // Test seam: sees every engine message and cord where it is applied, in engine order. Null
+    // in production (one pointer test per message).
+    class EngineObserver
+    {
+      public:
+        virtual void EngineMessageApplied(const ParamQuor& message, long code) = 0;
+
+      protected:
+        ~EngineObserver() = default;
+    };
+    void SetEngineObserver(EngineObserver* observer) { mEngineObserver = observer; }
+
     // Start of the piece of the host buffer being filled (samples).
     int64_t PiecePosition() const { return mPiecePosition; }
     // Engine restarts made by callbacks that followed an interrupted one.
@@ -197,7 +292,7 @@ protected:
     // Engine messages given up because no room and no engine access were available on the audio thread.
     int64_t DroppedMessageCount() const { return mDroppedMessages.load(std::memory_order_relaxed); }
 
-private:
+  private:
     struct EngineMessage
     {
         ParamQuor message;
@@ -213,8 +308,15 @@ private:
     void ApplyToEngine(const EngineMessage& message);
     // Applies queued messages; in the callback, notes wait while the engine's note ring is full.
     void DrainEngineQueue(bool respectNoteRing);
-    bool OwnsEngine() const { return mEngineOwner.load(std::memory_order_acquire) == std::this_thread::get_id(); }
+    bool OwnsEngine() const
+    {
+        return mEngineOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
+    }
     void RefreshSelection();
+    void ApplyVoiceParameter(int block, int local);
+    void ApplyPatchReferences();
+    // Cord flags off, matrix memories -1 (with a freshly started engine).
+    void ResetParameterState();
     static float SelectionValue(int64_t index, int64_t count);
 
     // Instance lock and count guard the per-process objects.
@@ -229,7 +331,7 @@ private:
     float mSampleRate = kDefaultSampleRate;
     int64_t mBlockSizeCopy = 0;
     bool mInitialised = false;
-    double mHostTempo = kDefaultTempo;
+    std::atomic<double> mHostTempo{kDefaultTempo}; // written by the audio thread, read by setters
     std::atomic<int64_t> mMidiActivity{0};
     ParamQuor mParamQuor{};
     CQuor mEngine;
@@ -279,4 +381,10 @@ private:
     EngineMessage mHeldMessage{};
     bool mHasHeldMessage = false;
     std::atomic<int64_t> mDroppedMessages{0};
+
+    // Position lists: for each voice block the positions playing it (count, entries; -1 free).
+    std::atomic<int64_t> mPositionCount[kNbBlocks] = {};
+    std::atomic<int64_t> mPositions[kNbBlocks][kNbPositions] = {};
+    std::atomic<int64_t> mCordFlags[kNbPositions][kNbCordFlags] = {};
+    EngineObserver* mEngineObserver = nullptr;
 };

@@ -18,7 +18,7 @@ constexpr int kMaxEvents = Quorx::kEventQueueSize - 1; // entry 127 is the overw
 // Flush-to-zero and denormals-are-zero for the duration of a callback.
 class DenormalGuard
 {
-public:
+  public:
     DenormalGuard()
     {
 #ifdef QUORX_HAS_MXCSR
@@ -33,7 +33,7 @@ public:
 #endif
     }
 
-private:
+  private:
     unsigned int mSaved = 0;
 };
 
@@ -44,10 +44,10 @@ struct TempoSynced
     int programFloat;
 };
 constexpr TempoSynced kTempoSynced[] = {
-    {1009, 19},         {1019, 58},         {1053, 142 + 19},     {1063, 142 + 58},     {1097, 284 + 19},
-    {1107, 284 + 58},   {1141, 426 + 19},   {1151, 426 + 58},     {1185, 568 + 19},     {1195, 568 + 58},
-    {1229, 710 + 19},   {1239, 710 + 58},   {1273, 852 + 19},     {1283, 852 + 58},     {1317, 994 + 19},
-    {1327, 994 + 58},   {2083, 1272},       {2044, 1261}};
+    {1009, 19},       {1019, 58},       {1053, 142 + 19}, {1063, 142 + 58}, {1097, 284 + 19},
+    {1107, 284 + 58}, {1141, 426 + 19}, {1151, 426 + 58}, {1185, 568 + 19}, {1195, 568 + 58},
+    {1229, 710 + 19}, {1239, 710 + 58}, {1273, 852 + 19}, {1283, 852 + 58}, {1317, 994 + 19},
+    {1327, 994 + 58}, {2083, 1272},     {2044, 1261}};
 } // namespace
 
 // --- Engine access ------------------------------------------------------------------------------
@@ -81,8 +81,21 @@ Quorx::EngineAccess::~EngineAccess()
 
 void Quorx::ApplyToEngine(const EngineMessage& message)
 {
+    if (mEngineObserver != nullptr)
+        mEngineObserver->EngineMessageApplied(message.message, message.code);
     ParamQuor record = message.message;
-    mEngine.Parametrage(&record, message.code);
+    switch (message.code)
+    {
+    case kCordPatch:
+        mEngine.ValideConnection(record.selector, record.which, record.position);
+        break;
+    case kCordFree:
+        mEngine.LibereConnectionEntree(record.which, record.selector, record.position);
+        break;
+    default:
+        mEngine.Parametrage(&record, message.code);
+        break;
+    }
 }
 
 void Quorx::DrainEngineQueue(bool respectNoteRing)
@@ -143,7 +156,10 @@ void Quorx::processReplacing(float** inputs, float** outputs, VstInt32 sampleFra
     Render(outputs, sampleFrames, false);
 }
 
-void Quorx::process(float** inputs, float** outputs, VstInt32 sampleFrames) { Render(outputs, sampleFrames, true); }
+void Quorx::process(float** inputs, float** outputs, VstInt32 sampleFrames)
+{
+    Render(outputs, sampleFrames, true);
+}
 
 void Quorx::WriteSilence(float** outputs, VstInt32 sampleFrames)
 {
@@ -372,8 +388,7 @@ VstInt32 Quorx::processEvents(VstEvents* events)
             const float q = count > 0 ? static_cast<float>(d1) / static_cast<float>(count) : 0.0f;
             if (getParameter(ParamIds::kPresetSelection) != q)
             {
-                setParameter(ParamIds::kPresetSelection,
-                             d1 >= count ? SelectionValue(count - 1, count) : q);
+                setParameter(ParamIds::kPresetSelection, d1 >= count ? SelectionValue(count - 1, count) : q);
                 if (auto* edit = dynamic_cast<IQuorxEdit*>(editor))
                     edit->programChanged();
             }
@@ -403,7 +418,8 @@ VstInt32 Quorx::processEvents(VstEvents* events)
 
 void Quorx::ProgrammationControler(int64_t controller, int64_t value)
 {
-    auto select = [this](int id, int64_t index, int64_t count) {
+    auto select = [this](int id, int64_t index, int64_t count)
+    {
         // Selector 0 (index -1) and empty lists map to the first entry.
         if (index < 0)
             index = 0;
@@ -432,8 +448,8 @@ void Quorx::ProgrammationControler(int64_t controller, int64_t value)
     }
     default:
     {
-        const ControlMap::Type type = controller < ControlMap::kNRPNBase ? ControlMap::kTypeController
-                                                                         : ControlMap::kTypeNRPN;
+        const ControlMap::Type type =
+            controller < ControlMap::kNRPNBase ? ControlMap::kTypeController : ControlMap::kTypeNRPN;
         const float normalised = static_cast<float>(value) / 127.0f;
         ControlMapClient& client = mControlManager.getClient();
         try
@@ -455,7 +471,7 @@ void Quorx::TraitEvenement(int note, int velocity, int channel)
     ParamQuor record{};
     record.channel = channel;
     record.note = note;
-    record.velocity = velocity != 0 ? velocity : 0;
+    record.velocity = velocity;
     record.selector = velocity != 0 ? kNoteOnSelector : kNoteOffSelector;
     SendEngine(record, kMsgNote);
     if (auto* edit = dynamic_cast<IQuorxEdit*>(editor))
@@ -467,7 +483,10 @@ void Quorx::TraitEvenement(int note, int velocity, int channel)
     }
 }
 
-void Quorx::receivedNRPN(int number, int value) { ProgrammationControler(number + ControlMap::kNRPNBase, value); }
+void Quorx::receivedNRPN(int number, int value)
+{
+    ProgrammationControler(number + ControlMap::kNRPNBase, value);
+}
 
 void Quorx::receivedPitchBendRange(int semitones)
 {
@@ -483,7 +502,10 @@ void Quorx::receivedPitchBendRange(int semitones)
     }
 }
 
-void Quorx::handleControl(int id, float value) { setParameter(id, value); }
+void Quorx::handleControl(int id, float value)
+{
+    setParameter(id, value);
+}
 
 // --- Set-up -------------------------------------------------------------------------------------
 
@@ -510,6 +532,7 @@ void Quorx::initProcess()
         mAppliedPatch[v] = -1;
         mConnectionCount[v] = 0;
     }
+    ResetParameterState();
     mHostTempo = kDefaultTempo;
     mInCallback = false;
     mMidiActivity = 0;
@@ -541,4 +564,7 @@ void Quorx::resume()
     wantEvents(1);
 }
 
-void Quorx::suspend() { mProcessing.store(false, std::memory_order_release); }
+void Quorx::suspend()
+{
+    mProcessing.store(false, std::memory_order_release);
+}

@@ -10,7 +10,10 @@ namespace
 {
 // Program floats are written by the audio, host and editor threads: each float is read and
 // written whole (relaxed atomics on its bits, a plain move on x86).
-inline void StoreFloat(float& slot, float value) { __atomic_store(&slot, &value, __ATOMIC_RELAXED); }
+inline void StoreFloat(float& slot, float value)
+{
+    __atomic_store(&slot, &value, __ATOMIC_RELAXED);
+}
 inline float LoadFloat(const float& slot)
 {
     float value;
@@ -52,11 +55,75 @@ void Quorx::setParameterEx(int id, float value, ParamProgramme* program)
         edit->setParameter(id, value);
     if (id >= ParamIds::kFirstTuning && id <= ParamIds::kLastTuning)
         mTuningChanged = true;
+    ApplyParameter(id, value);
 }
 
-float Quorx::getParameter(VstInt32 id) { return getParameterEx(id, nullptr); }
+namespace
+{
+// Voice-extra locals whose switches rewire patch cords: the sine, high-pass and low-pass stages of
+// both lines, the line link and the twenty matrix selectors.
+bool IsCordSwitch(int local)
+{
+    return (local >= 3 && local <= 5) || (local >= 13 && local <= 15) || local == 22 || local >= 24;
+}
+} // namespace
 
-void Quorx::setParameter(VstInt32 id, float value) { setParameterEx(id, value, nullptr); }
+void Quorx::ApplyParameter(int id, float value)
+{
+    using namespace ParamIds;
+    constexpr int kLastVoice = kFirstGlobal - 1;                                 // 495
+    constexpr int kLastVoiceExtra = kFirstVoiceExtra + 8 * kVoiceExtraBlock - 1; // 1351
+    constexpr int kLastPatchReference = kFirstPerformance + 7;                   // 2007
+
+    if (id >= 0 && id <= kLastVoice)
+    {
+        ApplyVoiceParameter(id / kVoiceBlock, id % kVoiceBlock);
+    }
+    else if (id >= kFirstGlobal && id < kNbVstParameters)
+    {
+        ApplyGlobalParameter(id, value); // hook: global parameters
+    }
+    else if (id >= kFirstVoiceExtra && id <= kLastVoiceExtra)
+    {
+        const int voice = (id - kFirstVoiceExtra) / kVoiceExtraBlock;
+        const int local = (id - kFirstVoiceExtra) % kVoiceExtraBlock;
+        if (IsCordSwitch(local))
+        {
+            ApplyConnections(voice, local, value); // hook: stage switches, line link, matrix
+        }
+        else if (!ApplyVoiceSwitch(voice, local, value)) // hook: waveforms, filter types, LFO modes
+        {
+            // Until the switches are handled, an LFO setting still reaches the LFO.
+            int positions[kNbPositions];
+            const int count = ListedPositions(voice, positions);
+            const int which = (local >= 7 && local <= 9) ? 0 : (local >= 17 && local <= 19) ? 1 : -1;
+            for (int i = 0; which >= 0 && i < count; ++i)
+            {
+                ParamQuor record{};
+                record.position = positions[i];
+                SendVoiceLfo(record, voice, which);
+            }
+        }
+    }
+    else if (id >= kFirstPerformance && id <= kLastPatchReference)
+    {
+        ApplyPatchReferences();
+    }
+    else if (id > kLastPatchReference && id <= kLastPerformance)
+    {
+        ApplyGlobalParameter(id, value); // hook: performance parameters
+    }
+}
+
+float Quorx::getParameter(VstInt32 id)
+{
+    return getParameterEx(id, nullptr);
+}
+
+void Quorx::setParameter(VstInt32 id, float value)
+{
+    setParameterEx(id, value, nullptr);
+}
 
 void Quorx::setParameterAutomated(VstInt32 id, float value)
 {
@@ -66,9 +133,15 @@ void Quorx::setParameterAutomated(VstInt32 id, float value)
         setParameter(id, value);
 }
 
-float Quorx::getParameterValue(int id, const ParamProgramme* program) const { return getParameterEx(id, program); }
+float Quorx::getParameterValue(int id, const ParamProgramme* program) const
+{
+    return getParameterEx(id, program);
+}
 
-void Quorx::setParameterValue(int id, ParamProgramme* program, float value) { setParameterEx(id, value, program); }
+void Quorx::setParameterValue(int id, ParamProgramme* program, float value)
+{
+    setParameterEx(id, value, program);
+}
 
 const char* Quorx::ParamToValue(int id)
 {
@@ -95,8 +168,21 @@ bool Quorx::TestParametreMidi(int id)
     case ParamIds::kKindVoiceExtra:
         switch (local)
         {
-        case 0: case 1: case 2: case 6: case 7: case 9: case 10: case 11:
-        case 12: case 16: case 17: case 19: case 20: case 21: case 23:
+        case 0:
+        case 1:
+        case 2:
+        case 6:
+        case 7:
+        case 9:
+        case 10:
+        case 11:
+        case 12:
+        case 16:
+        case 17:
+        case 19:
+        case 20:
+        case 21:
+        case 23:
             return true;
         default:
             return false;

@@ -28,9 +28,9 @@ constexpr int kMasterTuneFloat = 1336;
 constexpr int kFirstDetuneFloat = 1337;
 constexpr int kPopupOverFloat = 1346;
 constexpr int kPopupClicFloat = 1347;
-const char* const kDetuneKeys[8] = {QuorxPrefs::kPrefDetune1, QuorxPrefs::kPrefDetune2, QuorxPrefs::kPrefDetune3,
-                                    QuorxPrefs::kPrefDetune4, QuorxPrefs::kPrefDetune5, QuorxPrefs::kPrefDetune6,
-                                    QuorxPrefs::kPrefDetune7, QuorxPrefs::kPrefDetune8};
+const char* const kDetuneKeys[8] = {
+    QuorxPrefs::kPrefDetune1, QuorxPrefs::kPrefDetune2, QuorxPrefs::kPrefDetune3, QuorxPrefs::kPrefDetune4,
+    QuorxPrefs::kPrefDetune5, QuorxPrefs::kPrefDetune6, QuorxPrefs::kPrefDetune7, QuorxPrefs::kPrefDetune8};
 } // namespace
 
 int Quorx::ReadModularParameter()
@@ -99,17 +99,27 @@ void Quorx::RefreshSelection()
         }
     mNbPresets = ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex));
     for (int i = 0; i < mNbPresets; ++i)
-        if (std::strcmp(ptree->lectureNomInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex), i),
-                        mCurrentNames[2]) == 0)
+        if (std::strcmp(
+                ptree->lectureNomInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex), i),
+                mCurrentNames[2]) == 0)
         {
             mPresetIndex = i;
             break;
         }
 }
 
-void Quorx::BankListChanged() { RefreshSelection(); }
-void Quorx::SubBankListChanged() { RefreshSelection(); }
-void Quorx::PresetListChanged() { RefreshSelection(); }
+void Quorx::BankListChanged()
+{
+    RefreshSelection();
+}
+void Quorx::SubBankListChanged()
+{
+    RefreshSelection();
+}
+void Quorx::PresetListChanged()
+{
+    RefreshSelection();
+}
 
 // --- Sound-map preset walk ----------------------------------------------------------------------
 
@@ -160,7 +170,10 @@ int Quorx::getPresetInstrument(int id)
     return ptree != nullptr ? lookupInstrument(ptree->lectureNomBanque(a, b)) : 0;
 }
 
-juce::String Quorx::getDefPresetCacheFName() const { return "save/presetCache.dat"; }
+juce::String Quorx::getDefPresetCacheFName() const
+{
+    return "save/presetCache.dat";
+}
 
 juce::String Quorx::getDefMapImageFName(bool absolute) const
 {
@@ -188,7 +201,10 @@ juce::File Quorx::getPluginDataDirectory() const
     return PluginDataDirectory::getPath("Quorx2", key, key);
 }
 
-juce::File Quorx::getFichierPreference() const { return getPluginDataDirectory().getChildFile("QUORX2.prefs"); }
+juce::File Quorx::getFichierPreference() const
+{
+    return getPluginDataDirectory().getChildFile("QUORX2.prefs");
+}
 
 void Quorx::ReadModularControlMidi()
 {
@@ -200,7 +216,8 @@ void Quorx::ReadModularControlMidi()
     mProgram->floatAt(kPopupClicFloat) = 0.0f;
 
     auto& prefs = PreferencesManagerImplementation::getInstance();
-    auto read = [&prefs](const char* key, float fallback) {
+    auto read = [&prefs](const char* key, float fallback)
+    {
         const juce::String text = prefs.getPrefValueIfExists(key);
         return text.isEmpty() ? fallback : text.getFloatValue();
     };

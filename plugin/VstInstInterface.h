@@ -5,7 +5,7 @@ class PluginSpecific;
 
 class VstInstInterface
 {
-public:
+  public:
     // The plain setter: never reported to the host.
     virtual void setParameter(int id, float value) = 0;
     // Ids up to 548 are also reported to the host; higher ids go to the plain setter.
@@ -31,6 +31,6 @@ public:
     virtual PluginSpecific* getPluginSpecific() = 0;
     virtual int reservedInstSlot() { return 0; }
 
-protected:
+  protected:
     ~VstInstInterface() = default;
 };

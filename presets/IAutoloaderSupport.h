@@ -8,7 +8,7 @@ class PluginSpecific;
 
 class IAutoloaderSupport
 {
-public:
+  public:
     virtual bool bankExists(const char* bankName) = 0;
     // file: an open exchange file; true when the import succeeded.
     virtual bool importBankFile(CCPFileIO* file) = 0;
@@ -17,6 +17,6 @@ public:
     // Imports the exchange files of the autoload folder whose banks are not in the library yet.
     virtual void loadNewBanksIfNeeded() {}
 
-protected:
+  protected:
     ~IAutoloaderSupport() = default;
 };

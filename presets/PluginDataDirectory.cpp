@@ -26,7 +26,8 @@ juce::File PluginDataDirectory::getDataRoot()
 
 juce::File PluginDataDirectory::getPath(const char* name, const char*, const char*)
 {
-    const juce::File folder = getDataRoot().getChildFile("Preferences").getChildFile(juce::String::fromUTF8(name));
+    const juce::File folder =
+        getDataRoot().getChildFile("Preferences").getChildFile(juce::String::fromUTF8(name));
     folder.createDirectory();
     return folder;
 }

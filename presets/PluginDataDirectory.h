@@ -5,7 +5,7 @@
 
 class PluginDataDirectory
 {
-public:
+  public:
     // The common application-data folder: $QUORX_DATA_ROOT, else $XDG_DATA_HOME, else ~/.local/share.
     static juce::File getDataRoot();
     // <data root>/Preferences/<name>, created when missing (a failure is not reported).

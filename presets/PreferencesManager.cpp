@@ -21,7 +21,10 @@ PreferencesManagerImplementation& PreferencesManagerImplementation::getInstance(
     return *gPreferences.load(std::memory_order_relaxed);
 }
 
-bool PreferencesManagerImplementation::hasInstance() { return gPreferences.load() != nullptr; }
+bool PreferencesManagerImplementation::hasInstance()
+{
+    return gPreferences.load() != nullptr;
+}
 
 PreferencesManagerImplementation::PreferencesManagerImplementation() : juce::PropertySet(true) {}
 
@@ -115,7 +118,8 @@ void PreferencesManagerImplementation::timerCallback()
         juce::Logger::writeToLog("Cannot save preferences file");
 }
 
-juce::String PreferencesManagerImplementation::getPrefValue(const juce::String& key, const juce::String& defaultValue)
+juce::String PreferencesManagerImplementation::getPrefValue(const juce::String& key,
+                                                            const juce::String& defaultValue)
 {
     const juce::ScopedLock lock(getLock());
     if (!containsKey(key))
@@ -124,7 +128,7 @@ juce::String PreferencesManagerImplementation::getPrefValue(const juce::String& 
 }
 
 juce::String PreferencesManagerImplementation::getPrefValueIfExists(const juce::String& key,
-                                                                  const juce::String&) const
+                                                                    const juce::String&) const
 {
     const juce::ScopedLock lock(getLock());
     return containsKey(key) ? getValue(key) : juce::String();

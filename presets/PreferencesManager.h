@@ -24,7 +24,7 @@ class PreferencesManagerImplementation : public juce::PropertySet,
                                          public juce::ChangeBroadcaster,
                                          private juce::Timer
 {
-public:
+  public:
     static constexpr int kDefaultSaveDelayMs = 300;
 
     // The one manager of the process, created on first use and kept for the process's life.
@@ -48,10 +48,10 @@ public:
     void setPrefValue(const juce::String& key, const juce::String& value);
     void setPrefIntValue(const juce::String& key, int value);
 
-protected:
+  protected:
     void propertyChanged() override;
 
-private:
+  private:
     void timerCallback() override;
 
     juce::File mFile;

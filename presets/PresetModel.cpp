@@ -21,7 +21,10 @@ int CSubBank::SearchPresetName(const char* name) const
     return -1;
 }
 
-CBank::~CBank() { ClearSubBanks(); }
+CBank::~CBank()
+{
+    ClearSubBanks();
+}
 
 CSubBank* CBank::GetSubBankAt(int index) const
 {

@@ -7,7 +7,7 @@
 
 class CPreset
 {
-public:
+  public:
     explicit CPreset(std::string name) : mName(std::move(name)) {}
 
     const std::string& GetName() const { return mName; }
@@ -24,7 +24,7 @@ public:
     int GetOriginSubBank() const { return mOriginSubBank; }
     int GetOriginPreset() const { return mOriginPreset; }
 
-private:
+  private:
     std::string mName;
     int mOriginBank = -1;
     int mOriginSubBank = -1;
@@ -33,7 +33,7 @@ private:
 
 class CSubBank
 {
-public:
+  public:
     // ownsPresets is false for the sub-banks of the All bank, which only refer to the banks' presets.
     CSubBank(std::string name, bool ownsPresets) : mName(std::move(name)), mOwnsPresets(ownsPresets) {}
     ~CSubBank();
@@ -47,7 +47,7 @@ public:
     // First preset whose name equals name byte for byte; -1 when none.
     int SearchPresetName(const char* name) const;
 
-private:
+  private:
     std::string mName;
     bool mOwnsPresets;
     std::vector<CPreset*> mPresets;
@@ -55,7 +55,7 @@ private:
 
 class CBank
 {
-public:
+  public:
     CBank(std::string name, bool writable) : mName(std::move(name)), mWritable(writable) {}
     ~CBank();
     CBank(const CBank&) = delete;
@@ -73,7 +73,7 @@ public:
     void ClearSubBanks();
     int SearchSubBankName(const char* name) const;
 
-private:
+  private:
     std::string mName;
     bool mWritable;
     int mIndex = 0;

@@ -25,9 +25,15 @@ PresetTree::~PresetTree()
     delete mBankAll;
 }
 
-int PresetTree::GetNbBank() const { return static_cast<int>(mBanks.size()); }
+int PresetTree::GetNbBank() const
+{
+    return static_cast<int>(mBanks.size());
+}
 
-int PresetTree::GetNbrFichiers() const { return GetNbBank() + 1; }
+int PresetTree::GetNbrFichiers() const
+{
+    return GetNbBank() + 1;
+}
 
 CBank* PresetTree::GetBankAt(int index) const
 {
@@ -106,7 +112,10 @@ void PresetTree::AddBank(CBank* bank)
     RefreshBankAll();
 }
 
-void PresetTree::AddPresetTreeListener(PresetTreeListener* listener) { mListeners.push_back(listener); }
+void PresetTree::AddPresetTreeListener(PresetTreeListener* listener)
+{
+    mListeners.push_back(listener);
+}
 
 void PresetTree::RemovePresetTreeListener(PresetTreeListener* listener)
 {

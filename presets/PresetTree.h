@@ -12,7 +12,7 @@ class PluginSpecific;
 
 class PresetTree
 {
-public:
+  public:
     explicit PresetTree(PluginSpecific* specific);
     ~PresetTree();
     PresetTree(const PresetTree&) = delete;
@@ -65,7 +65,7 @@ public:
     void ClearAll();
     void CleanBanks();
 
-private:
+  private:
     PluginSpecific* mSpecific;
     std::vector<CBank*> mBanks;
     std::vector<PresetTreeListener*> mListeners;

@@ -3,11 +3,11 @@
 
 class PresetTreeListener
 {
-public:
+  public:
     virtual void BankListChanged() = 0;
     virtual void SubBankListChanged() = 0;
     virtual void PresetListChanged() = 0;
 
-protected:
+  protected:
     ~PresetTreeListener() = default;
 };

@@ -5,7 +5,7 @@
 
 class CMapLookAndFeel : public juce::LookAndFeel_V1
 {
-public:
+  public:
     static const juce::Colour kBackColor;
     static const juce::Colour kForeColor;
 

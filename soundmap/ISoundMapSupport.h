@@ -13,7 +13,7 @@ class PluginSpecific;
 
 class ISoundMapSupport
 {
-public:
+  public:
     using ProcessLock = std::atomic<int32_t>;
 
     // Walk over every parameter id the sound map handles: -1 gives the first; negative ends.

@@ -11,7 +11,7 @@
 
 class SoundMapSupportImpl : public ISoundMapSupport
 {
-public:
+  public:
     SoundMapSupportImpl();
     ~SoundMapSupportImpl() override;
 
@@ -33,10 +33,10 @@ public:
     int lookupInstrument(const std::string& subBankName) const;
     static void fillInstMap(std::map<std::string, int>& map);
 
-protected:
+  protected:
     ProcessLock ProcessLockImpl{0};
 
-private:
+  private:
     std::vector<ParamSection> mSections;
     std::map<std::string, int> mInstMap;
 };

@@ -29,7 +29,10 @@ constexpr VstInt32 fourCC(char a, char b, char c, char d)
     return (VstInt32(a) << 24) | (VstInt32(b) << 16) | (VstInt32(c) << 8) | VstInt32(d);
 }
 
-void PrintTo(const Build& build, std::ostream* out) { *out << build.name; }
+void PrintTo(const Build& build, std::ostream* out)
+{
+    *out << build.name;
+}
 
 const Build kBuilds[] = {
     {"stereo", QUORX_VST_PATH, 2, fourCC('Q', 'R', 'V', '2')},
@@ -38,7 +41,7 @@ const Build kBuilds[] = {
 
 class PluginModuleTest : public ::testing::TestWithParam<Build>
 {
-protected:
+  protected:
     // configure: changes to the host's answers before the plug-in is loaded.
     template <class Configure = void (*)(VstTestHost::Config&)>
     std::unique_ptr<VstTestHost> loadInstance(Configure configure = [](VstTestHost::Config&) {})
@@ -102,10 +105,12 @@ TEST_P(PluginModuleTest, BothEntryPointsGiveAnInstance)
 
 TEST_P(PluginModuleTest, HostWithoutVendorStringLoadsAndPlays)
 {
-    auto host = loadInstance([](VstTestHost::Config& config) {
-        config.vendor.reset();
-        config.timeInfoAvailable = false;
-    });
+    auto host = loadInstance(
+        [](VstTestHost::Config& config)
+        {
+            config.vendor.reset();
+            config.timeInfoAvailable = false;
+        });
     host->setSampleRate(44100.0f);
     host->setBlockSize(256);
     host->resume();
@@ -132,11 +137,13 @@ TEST_P(PluginModuleTest, RendersAnyBlockSizeAtAnyRate)
             host->processReplacing(frames);
             ASSERT_TRUE(host->outputsFinite()) << rate << " Hz, " << frames;
             for (int c = 0; c < GetParam().outputs; ++c)
-                EXPECT_LT(host->outputPeak(c), kSilence) << rate << " Hz, " << frames << " frames, output " << c;
+                EXPECT_LT(host->outputPeak(c), kSilence)
+                    << rate << " Hz, " << frames << " frames, output " << c;
             host->accumulateBase = 0.25f;
             host->process(frames);
             for (int c = 0; c < GetParam().outputs; ++c)
-                EXPECT_NEAR(host->outputPeak(c), 0.25f, kSilence) << "the accumulating render adds onto the buffer";
+                EXPECT_NEAR(host->outputPeak(c), 0.25f, kSilence)
+                    << "the accumulating render adds onto the buffer";
         }
     }
 }
@@ -201,5 +208,6 @@ TEST_P(PluginModuleTest, HostParameterSetsAreStoredAndNotReportedBack)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PluginModuleTest, ::testing::ValuesIn(kBuilds),
-                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<Build>& info)
+                         { return std::string(info.param.name); });
 } // namespace

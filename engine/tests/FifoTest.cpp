@@ -19,6 +19,15 @@ const float kGainLigne = std::sqrt(0.5f) * 0.5f;
 // Makes slot `slot` sound with amplifier I giving `base + k / 1000` at sample k of every block.
 void SignalVoie(CQuor& q, int64_t slot, float base, bool sec)
 {
+    // The signal is written straight into amplifier I's output: the oscillators are unplugged
+    // from both amplifiers, so that no amplifier runs and overwrites it.
+    for (int64_t p = 0; p < kNbrPositions; ++p)
+    {
+        q.LibereConnectionEntree(57, -1, p);
+        q.LibereConnectionEntree(64, -1, p);
+    }
+    for (int line = 0; line < 2; ++line) // a bank that stops clears its outputs once
+        CQuorTestAccess::Vca(q, line).GestionVca(nullptr);
     CQuorTestAccess::FaisSonner(q, slot);
     float* amp = CQuorTestAccess::SortieVca(q, 0, slot);
     for (int64_t k = 0; k < kB; ++k)

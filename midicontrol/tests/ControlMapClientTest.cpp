@@ -12,7 +12,7 @@ namespace
 {
 class CountingHandler : public ControlMapHandler
 {
-public:
+  public:
     void handleControl(int, float) override { ++calls; }
     int calls = 0;
 };
@@ -55,12 +55,14 @@ TEST(ControlMapClient, AudioThreadCallsNeverWaitForTheClientLock)
     ControlMapClient client;
     client.load(juce::String("none"));
     const juce::ScopedLock held(gControlMapClientMutex);
-    std::thread audio([&client] {
-        CountingHandler handler;
-        client.processControl(ControlMap::kTypeController, 1, 1.0f);
-        client.learn(ControlMap::kTypeController, 1, 1.0f);
-        client.processMapping(&handler);
-    });
+    std::thread audio(
+        [&client]
+        {
+            CountingHandler handler;
+            client.processControl(ControlMap::kTypeController, 1, 1.0f);
+            client.learn(ControlMap::kTypeController, 1, 1.0f);
+            client.processMapping(&handler);
+        });
     audio.join(); // returns although another thread holds the lock
     SUCCEED();
 }
@@ -99,14 +101,16 @@ TEST(RefCountedSingleton, ConcurrentTakeAndReleaseIsSafe)
 {
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
-        threads.emplace_back([] {
-            for (int i = 0; i < 2000; ++i)
+        threads.emplace_back(
+            []
             {
-                ControlMapRepositoryPtr p = RefCountedSingleton<ControlMapRepository>::getInstance();
-                ASSERT_TRUE(p);
-                EXPECT_EQ(p->getConfigCount(), 0);
-            }
-        });
+                for (int i = 0; i < 2000; ++i)
+                {
+                    ControlMapRepositoryPtr p = RefCountedSingleton<ControlMapRepository>::getInstance();
+                    ASSERT_TRUE(p);
+                    EXPECT_EQ(p->getConfigCount(), 0);
+                }
+            });
     for (auto& t : threads)
         t.join();
     EXPECT_FALSE(RefCountedSingleton<ControlMapRepository>::exists());

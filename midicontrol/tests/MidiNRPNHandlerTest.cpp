@@ -11,9 +11,15 @@ namespace
 {
 class RecordingListener : public MidiNRPNListener
 {
-public:
-    void receivedNRPN(int number, int value) override { calls.push_back("nrpn " + std::to_string(number) + "=" + std::to_string(value)); }
-    void receivedPitchBendRange(int semitones) override { calls.push_back("bend " + std::to_string(semitones)); }
+  public:
+    void receivedNRPN(int number, int value) override
+    {
+        calls.push_back("nrpn " + std::to_string(number) + "=" + std::to_string(value));
+    }
+    void receivedPitchBendRange(int semitones) override
+    {
+        calls.push_back("bend " + std::to_string(semitones));
+    }
     std::vector<std::string> calls;
 };
 

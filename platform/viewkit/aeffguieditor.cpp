@@ -25,7 +25,10 @@ bool AEffGUIEditor::open(void* ptr)
     return false;
 }
 
-void AEffGUIEditor::close() { systemWindow = nullptr; }
+void AEffGUIEditor::close()
+{
+    systemWindow = nullptr;
+}
 
 void AEffGUIEditor::idle() {}
 

@@ -5,7 +5,7 @@
 
 class AEffGUIEditor : public AEffEditor
 {
-public:
+  public:
     explicit AEffGUIEditor(AudioEffect* effect);
     ~AEffGUIEditor() override;
 
@@ -23,9 +23,9 @@ public:
     bool setKnobMode(VstInt32 val) override;
     static VstInt32 getKnobMode() { return knobMode; }
 
-protected:
+  protected:
     ERect rect;
 
-private:
+  private:
     static VstInt32 knobMode;
 };

@@ -29,7 +29,7 @@ constexpr float kSilence = 0.01f;
 
 class QuorxTest : public ::testing::Test
 {
-protected:
+  protected:
     void SetUp() override { FakeHost::get().reset(); }
     void TearDown() override { EXPECT_EQ(Quorx::GetInstanceCount(), 0) << "an instance was left alive"; }
 };
@@ -106,10 +106,18 @@ TEST_F(QuorxTest, EmptyLibraryStartsOnTheAllBankWithTheDefaults)
     {
         int id;
         float value;
-    } defaults[] = {{ParamIds::kPitchBend, 0.5f}, {ParamIds::kModWheel, 0.0f}, {ParamIds::kExpression, 0.0f},
-                    {ParamIds::kBendRange, 1.0f},  {ParamIds::kBendRangeSwitch, 1.0f}, {2003, 3.0f},
-                    {1020, 0.8f},                  {62 + 50, 0.5f},            {52, 0.5f},
-                    {1024, 38.0f},                 {1025, 12.0f},              {2060, 0.0f}};
+    } defaults[] = {{ParamIds::kPitchBend, 0.5f},
+                    {ParamIds::kModWheel, 0.0f},
+                    {ParamIds::kExpression, 0.0f},
+                    {ParamIds::kBendRange, 1.0f},
+                    {ParamIds::kBendRangeSwitch, 1.0f},
+                    {2003, 3.0f},
+                    {1020, 0.8f},
+                    {62 + 50, 0.5f},
+                    {52, 0.5f},
+                    {1024, 38.0f},
+                    {1025, 12.0f},
+                    {2060, 0.0f}};
     for (const auto& d : defaults)
         EXPECT_FLOAT_EQ(q.getParameter(d.id), d.value) << d.id;
     EXPECT_STREQ(q.getProgramRecord()->programName, "default");
@@ -120,7 +128,8 @@ TEST_F(QuorxTest, TuningPreferencesAreReadIntoTheProgram)
 {
     const std::filesystem::path product = quorxtest::TestDataRoot::path() / "Preferences" / "Quorx2";
     std::filesystem::create_directories(product);
-    juce::File(juce::String((product / "QUORX2.prefs").string())).replaceWithText("mastertune:0.25\nDETUNE1:0.75\n");
+    juce::File(juce::String((product / "QUORX2.prefs").string()))
+        .replaceWithText("mastertune:0.25\nDETUNE1:0.75\n");
     TestQuorx q;
     EXPECT_FLOAT_EQ(q.getParameter(2105), 0.25f);
     EXPECT_FLOAT_EQ(q.getParameter(2097), 0.75f);
@@ -147,7 +156,7 @@ TEST_F(QuorxTest, EditGesturesReachTheHostOnlyForAutomatableIds)
 
 class MouseRecorder : public QuorxEdit
 {
-public:
+  public:
     using QuorxEdit::QuorxEdit;
     VstInt32 mouse(VstInt32 x, VstInt32 y) override
     {
@@ -387,13 +396,27 @@ TEST_F(QuorxTest, MidiMessagesAndTheParametersTheySet)
         {"modulation wheel", {{0, 0xB0, 1, 64}}, ParamIds::kModWheel, 64.0f / 127.0f},
         {"expression 11", {{0, 0xB3, 11, 127}}, ParamIds::kExpression, 1.0f},
         {"expression 4", {{0, 0xB0, 4, 0}}, ParamIds::kExpression, 0.0f},
-        {"RPN 0/0 range 2", {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 2}}, ParamIds::kBendRange, 2.0f / 24.0f},
-        {"its switch on", {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 2}}, ParamIds::kBendRangeSwitch, 1.0f},
-        {"range above 24", {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 30}}, ParamIds::kBendRange, 1.0f},
+        {"RPN 0/0 range 2",
+         {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 2}},
+         ParamIds::kBendRange,
+         2.0f / 24.0f},
+        {"its switch on",
+         {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 2}},
+         ParamIds::kBendRangeSwitch,
+         1.0f},
+        {"range above 24",
+         {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 30}},
+         ParamIds::kBendRange,
+         1.0f},
         {"range 0", {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 0}}, ParamIds::kBendRange, 0.0f},
-        {"range 0 switch off", {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 0}}, ParamIds::kBendRangeSwitch, 0.0f},
-        {"data entry LSB with RPN 0/0 changes nothing", {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 38, 100}},
-         ParamIds::kBendRange, 1.0f},
+        {"range 0 switch off",
+         {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 6, 0}},
+         ParamIds::kBendRangeSwitch,
+         0.0f},
+        {"data entry LSB with RPN 0/0 changes nothing",
+         {{0, 0xB0, 101, 0}, {0, 0xB0, 100, 0}, {0, 0xB0, 38, 100}},
+         ParamIds::kBendRange,
+         1.0f},
     };
     for (const auto& c : cases)
     {
@@ -526,15 +549,17 @@ TEST_F(QuorxTest, OnScreenNotesFromAnotherThreadWhileRendering)
     TestQuorx q;
     q.resume();
     std::atomic<bool> done{false};
-    std::thread keyboard([&] {
-        for (int i = 0; i < 3000; ++i)
+    std::thread keyboard(
+        [&]
         {
-            q.Quorx::TraitEvenement(40 + i % 40, i % 2 ? 0 : 90, -1);
-            if (i % 8 == 0)
-                std::this_thread::yield();
-        }
-        done = true;
-    });
+            for (int i = 0; i < 3000; ++i)
+            {
+                q.Quorx::TraitEvenement(40 + i % 40, i % 2 ? 0 : 90, -1);
+                if (i % 8 == 0)
+                    std::this_thread::yield();
+            }
+            done = true;
+        });
     int buffers = 0;
     while (!done || buffers < 4)
     {

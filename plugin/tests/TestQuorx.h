@@ -16,14 +16,14 @@ namespace quorxtest
 {
 class TestQuorx : public Quorx
 {
-public:
+  public:
     struct Arrival
     {
         int note;
         int velocity;
         int channel;
-        int64_t piece;     // start of the piece being filled
-        bool ringHadRoom;  // the engine's note ring could take the note without overwriting
+        int64_t piece;    // start of the piece being filled
+        bool ringHadRoom; // the engine's note ring could take the note without overwriting
     };
 
     TestQuorx() : Quorx(&FakeHost::callback) { arrivals.reserve(4096); }

@@ -36,7 +36,8 @@ int CCPFileIO::WriteShort(short value)
 int CCPFileIO::WriteInt(int value)
 {
     const auto bits = uint32_t(value);
-    const unsigned char bytes[4] = {static_cast<unsigned char>(bits >> 24), static_cast<unsigned char>(bits >> 16),
+    const unsigned char bytes[4] = {static_cast<unsigned char>(bits >> 24),
+                                    static_cast<unsigned char>(bits >> 16),
                                     static_cast<unsigned char>(bits >> 8), static_cast<unsigned char>(bits)};
     return Write(bytes, 4, 1);
 }
@@ -57,8 +58,8 @@ int CCPFileIO::ReadInt(int& value)
     const int result = Read(bytes, 4, 1);
     if (result < 0)
         return result;
-    value = static_cast<int>((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) | (uint32_t(bytes[2]) << 8) |
-                             uint32_t(bytes[3]));
+    value = static_cast<int>((uint32_t(bytes[0]) << 24) | (uint32_t(bytes[1]) << 16) |
+                             (uint32_t(bytes[2]) << 8) | uint32_t(bytes[3]));
     return 0;
 }
 

@@ -7,20 +7,20 @@ class PluginSpecific;
 enum FileIOError
 {
     kFileIOOk = 0,
-    kFileIOOpenFailed = -1,     // the file cannot be opened (missing, unreadable, not creatable)
-    kFileIONotReading = -14,    // nothing open for reading, or no buffer given
-    kFileIOTextTooLong = -16,   // stored text length outside 0..255
+    kFileIOOpenFailed = -1,   // the file cannot be opened (missing, unreadable, not creatable)
+    kFileIONotReading = -14,  // nothing open for reading, or no buffer given
+    kFileIOTextTooLong = -16, // stored text length outside 0..255
     kFileIONothingToClose = -20,
-    kFileIORefused = -21,       // not open, refused, failed or cancelled
-    kFileIOEndOfData = -27,     // a read came short, or no token/line before the end
-    kFileIOWriteRefused = -29,  // the output stream refused a write
+    kFileIORefused = -21,      // not open, refused, failed or cancelled
+    kFileIOEndOfData = -27,    // a read came short, or no token/line before the end
+    kFileIOWriteRefused = -29, // the output stream refused a write
 };
 
 // Relative paths are children of the product data folder; "/" descends into sub-folders.
 // Absolute paths and ".." components are refused: nothing outside the data folder is touched.
 class CCPFileIO
 {
-public:
+  public:
     // Path pieces of the preset tree.
     static const char* const FICHIER_STRING;    // "P": bank folder prefix
     static const char* const BANQUE_STRING;     // "B": sub-bank folder prefix
@@ -44,7 +44,8 @@ public:
     CCPFileIO(const CCPFileIO&) = delete;
     CCPFileIO& operator=(const CCPFileIO&) = delete;
 
-    // A new closed file access object bound to specific (null: the product's defaults); the caller deletes it.
+    // A new closed file access object bound to specific (null: the product's defaults); the caller deletes
+    // it.
     static CCPFileIO* GetFileIO(PluginSpecific* specific);
 
     virtual ~CCPFileIO() = default;
@@ -112,6 +113,6 @@ public:
 
     PluginSpecific* GetPluginSpecific() const { return mPluginSpecific; }
 
-protected:
+  protected:
     PluginSpecific* mPluginSpecific; // not owned
 };

@@ -9,16 +9,16 @@ class CCPFileIO;
 enum ChunkError
 {
     kChunkOk = 0,
-    kChunkMissing = -1,      // missing argument, no file set
-    kChunkReadFailed = -2,   // the file ended or failed during a read
-    kChunkWriteFailed = -3,  // the file refused a write
-    kChunkTooLong = -6,      // payload longer than 512 bytes (set or read)
-    kChunkFileNotOpen = -8,  // SetFile was given a file that is not open
+    kChunkMissing = -1,     // missing argument, no file set
+    kChunkReadFailed = -2,  // the file ended or failed during a read
+    kChunkWriteFailed = -3, // the file refused a write
+    kChunkTooLong = -6,     // payload longer than 512 bytes (set or read)
+    kChunkFileNotOpen = -8, // SetFile was given a file that is not open
 };
 
 class CChunk
 {
-public:
+  public:
     static constexpr int kIdSize = 4;
     static constexpr int kHeaderSize = 6;
     static constexpr int kMaxPayload = 512;
@@ -59,10 +59,11 @@ public:
     // Makes the bytes of text (up to its terminator, at most 512) that lie in 32..122 the payload.
     int CleanDatas(const char* text);
 
-private:
+  private:
     char mId[kIdSize];
     unsigned short mSize;
-    std::unique_ptr<unsigned char[]> mHeader; // 512 bytes: id and length bytes on their way to and from the file
+    std::unique_ptr<unsigned char[]>
+        mHeader; // 512 bytes: id and length bytes on their way to and from the file
     CCPFileIO* mFile;
     bool mIdCorrect;
     std::unique_ptr<char[]> mDatas; // 512 payload bytes and a terminator

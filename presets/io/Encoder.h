@@ -5,7 +5,7 @@
 
 class Encoder
 {
-public:
+  public:
     // Byte k of the value (least significant first) is written as q = b * kMultiplier[k] + kAddend[k].
     static constexpr int kMultiplier[4] = {7, 3, 11, 5};
     static constexpr int kOffset[4] = {13, 29, 17, 41}; // addend = multiplier * offset
@@ -13,7 +13,8 @@ public:
 
     // The per-voice parameters (local indices 0..61 of a voice block) written scrambled.
     static constexpr int kScrambledCount = 15;
-    static constexpr int kScrambledIndices[kScrambledCount] = {2, 4, 5, 6, 7, 12, 13, 17, 26, 28, 29, 30, 31, 36, 41};
+    static constexpr int kScrambledIndices[kScrambledCount] = {2,  4,  5,  6,  7,  12, 13, 17,
+                                                               26, 28, 29, 30, 31, 36, 41};
     static constexpr bool isScrambledIndex(long localIndex)
     {
         for (int index : kScrambledIndices)
@@ -32,7 +33,7 @@ public:
     void encodeInt(int value, int& q1, int& q2, int& q3, int& q4) const;
     bool decodeInt(int q1, int q2, int q3, int q4, int& value) const;
 
-private:
+  private:
     Encoder() = default;
     static void encodeBits(uint32_t bits, int& q1, int& q2, int& q3, int& q4);
     static bool decodeBits(int q1, int q2, int q3, int q4, uint32_t& bits);

@@ -103,10 +103,11 @@ juce::File createTemporarySibling(const juce::File& target)
     const bool keepMode = ::stat(target.getFullPathName().toRawUTF8(), &existing) == 0;
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const juce::String name = "." + target.getFileName() + ".part-" + juce::String(int(::getpid())) + "-" +
-                                  juce::String(counter.fetch_add(1) + 1u);
+        const juce::String name = "." + target.getFileName() + ".part-" + juce::String(int(::getpid())) +
+                                  "-" + juce::String(counter.fetch_add(1) + 1u);
         const juce::File candidate = target.getSiblingFile(name);
-        const int fd = ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd =
+            ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
         if (fd >= 0)
         {
             if (keepMode)
@@ -165,7 +166,8 @@ bool CJuceFileIO::Resolve(const char* relativePath, juce::File& out) const
 {
     if (relativePath == nullptr || !isContainedPath(relativePath))
         return false;
-    out = *relativePath == '\0' ? ProductFolder() : ProductFolder().getChildFile(juce::String::fromUTF8(relativePath));
+    out = *relativePath == '\0' ? ProductFolder()
+                                : ProductFolder().getChildFile(juce::String::fromUTF8(relativePath));
     return true;
 }
 
@@ -216,8 +218,7 @@ int CJuceFileIO::OpenAbsolute(const char* path, const char* mode)
     // so a failed or interrupted save never loses the previous file.
     if (file.isDirectory() || !file.getParentDirectory().isDirectory())
         return kFileIOOpenFailed;
-    file.deleteFile();
-    const juce::File temporary = file;
+    const juce::File temporary = createTemporarySibling(file);
     if (temporary == juce::File())
         return kFileIOOpenFailed;
     auto output = std::make_unique<juce::FileOutputStream>(temporary, kOutputBufferSize);
@@ -243,7 +244,8 @@ int CJuceFileIO::OpenMemory(const void* data, size_t size)
     if (data == nullptr && size != 0)
         return kFileIOOpenFailed;
     static const char empty = 0;
-    return OpenForReading(std::make_unique<juce::MemoryInputStream>(data != nullptr ? data : &empty, size, true));
+    return OpenForReading(
+        std::make_unique<juce::MemoryInputStream>(data != nullptr ? data : &empty, size, true));
 }
 
 int CJuceFileIO::OpenForReading(std::unique_ptr<juce::InputStream> source)
@@ -275,7 +277,8 @@ int CJuceFileIO::CloseWriting()
     mOutput->flush();
     const bool written = !mWriteFailed && mOutput->getStatus().wasOk();
     mOutput.reset();
-    if (written && std::rename(mTemporary.getFullPathName().toRawUTF8(), mTarget.getFullPathName().toRawUTF8()) == 0)
+    if (written &&
+        std::rename(mTemporary.getFullPathName().toRawUTF8(), mTarget.getFullPathName().toRawUTF8()) == 0)
     {
         mTemporary = mTarget = juce::File();
         return 0;
@@ -388,7 +391,6 @@ CJuceFileIO::TokenEnd CJuceFileIO::ReadToken(char* out, int capacity, int& store
     {
         if (stored < keep)
             out[stored++] = char(c);
-        else if (keep > 0) break;
         ++total;
         c = NextByte();
         if (c >= 0 && !isTokenByte(c))
@@ -675,7 +677,8 @@ juce::File CJuceFileIO::Choose(const ChooserRequest& request)
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return {};
     juce::FileChooser chooser(request.title, request.initialFolder, request.patterns, true);
-    const bool chosen = request.forSaving ? chooser.browseForFileToSave(false) : chooser.browseForFileToOpen();
+    const bool chosen =
+        request.forSaving ? chooser.browseForFileToSave(false) : chooser.browseForFileToOpen();
     return chosen ? chooser.getResult() : juce::File();
 }
 
@@ -694,8 +697,9 @@ bool CJuceFileIO::ConfirmReplace(const ReplaceQuestion& question)
     }
     if (juce::MessageManager::getInstanceWithoutCreating() == nullptr)
         return false;
-    return juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, question.title, question.message,
-                                              question.replaceButton, question.cancelButton, nullptr, nullptr);
+    return juce::AlertWindow::showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, question.title,
+                                              question.message, question.replaceButton, question.cancelButton,
+                                              nullptr, nullptr);
 }
 
 int CJuceFileIO::OpenWithFileDialog(void*, char*, char*, char*)
@@ -740,7 +744,8 @@ int CJuceFileIO::NewWithFileDialog(const char*, const char* extension, char*)
     {
         ReplaceQuestion question;
         question.title = target.getFileName() + " already exists. Do you want to replace it ?";
-        question.message = "A file or folder with the same name already exists. Replacing it will overwrite its contents.";
+        question.message =
+            "A file or folder with the same name already exists. Replacing it will overwrite its contents.";
         question.replaceButton = "Replace";
         question.cancelButton = "Cancel";
         if (!ConfirmReplace(question))

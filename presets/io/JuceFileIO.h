@@ -11,7 +11,7 @@
 
 class CJuceFileIO : public CCPFileIO
 {
-public:
+  public:
     static constexpr int kOutputBufferSize = 32768;
     static constexpr int kInputBufferSize = 4096;
     static constexpr int kFloatTokenSize = 256; // ScanFloat's own token buffer
@@ -92,7 +92,7 @@ public:
     // The common application-data folder: $QUORX_DATA_ROOT, else $XDG_DATA_HOME, else ~/.local/share.
     static juce::File GetDataRoot();
 
-private:
+  private:
     enum class TokenEnd
     {
         Separator, // a separator byte ended the token (consumed)
@@ -121,8 +121,8 @@ private:
     bool mWriteMode = false;
     int mStatus = 2; // 0 open, 2 closed
     juce::String mLine;
-    juce::File mTarget;       // the file a write replaces on Close
-    juce::File mTemporary;    // where the new contents go until then
+    juce::File mTarget;        // the file a write replaces on Close
+    juce::File mTemporary;     // where the new contents go until then
     bool mWriteFailed = false; // a write or flush was refused: Close keeps the old file
     DialogHooks mHooks;
 };

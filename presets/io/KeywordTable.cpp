@@ -26,8 +26,8 @@ struct Entry
 };
 
 template <int N>
-constexpr void appendGroup(std::array<Entry, kFixedRecognised>& entries, int& count, const char* const (&texts)[N],
-                           Group group)
+constexpr void appendGroup(std::array<Entry, kFixedRecognised>& entries, int& count,
+                           const char* const (&texts)[N], Group group)
 {
     for (int i = 0; i < N; ++i)
         if (texts[i] != nullptr)
@@ -44,7 +44,8 @@ constexpr std::array<Entry, kFixedRecognised> buildSorted()
     appendGroup(entries, count, kGlobalFixed, Group::Global);
     appendGroup(entries, count, kPerformanceFixed, Group::Performance);
     for (int i = 0; i < kLookupOnly; ++i)
-        entries[size_t(count++)] = Entry{kLookupOnlyFixed[i], Group::Performance, kLookupOnlyFirstIndex + i, true};
+        entries[size_t(count++)] =
+            Entry{kLookupOnlyFixed[i], Group::Performance, kLookupOnlyFirstIndex + i, true};
     for (size_t i = 1; i < entries.size(); ++i)
         for (size_t j = i; j > 0 && compareText(entries[j - 1].text, entries[j].text) > 0; --j)
         {
@@ -82,7 +83,8 @@ constexpr bool allDistinctAndValid()
 }
 
 static_assert(countFixed(kVoiceFixed, kVoiceCount) + countFixed(kExtraVoiceFixed, kExtraVoiceCount) +
-                      countFixed(kGlobalFixed, kGlobalCount) + countFixed(kPerformanceFixed, kPerformanceCount) ==
+                      countFixed(kGlobalFixed, kGlobalCount) +
+                      countFixed(kPerformanceFixed, kPerformanceCount) ==
                   kFixedWritten,
               "the table holds 221 written fixed keywords");
 static_assert(allDistinctAndValid(), "fixed keywords are distinct upper-case texts of 4 to 24 characters");
@@ -202,8 +204,8 @@ bool FindKeyword(const char* keyword, KeywordRef* out)
         if (kind == ModulationKind::Amount)
             ref = KeywordRef{Group::Voice, kVoiceModulationFirst + k, false};
         else
-            ref = KeywordRef{Group::ExtraVoice, kExtraModulationFirst + 2 * k + (kind == ModulationKind::Input ? 1 : 0),
-                             false};
+            ref = KeywordRef{Group::ExtraVoice,
+                             kExtraModulationFirst + 2 * k + (kind == ModulationKind::Input ? 1 : 0), false};
         if (out != nullptr)
             *out = ref;
         return true;

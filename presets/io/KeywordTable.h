@@ -20,10 +20,10 @@ inline constexpr int kGlobalCount = 53;
 inline constexpr int kPerformanceCount = 109;
 inline constexpr int kVoiceBlocks = 8;
 
-inline constexpr int kModulationCount = 10;       // modulation connections per voice block
-inline constexpr int kVoiceModulationFirst = 52;  // voice index of "MODULATION01_AMOUNT"
-inline constexpr int kExtraModulationFirst = 24;  // extra voice index of "MODULATION01_OUTPUT"
-inline constexpr int kPatchReferenceCount = 8;    // performance indices 0-7, "NUM_PATCH_VOIE1".."8"
+inline constexpr int kModulationCount = 10;      // modulation connections per voice block
+inline constexpr int kVoiceModulationFirst = 52; // voice index of "MODULATION01_AMOUNT"
+inline constexpr int kExtraModulationFirst = 24; // extra voice index of "MODULATION01_OUTPUT"
+inline constexpr int kPatchReferenceCount = 8;   // performance indices 0-7, "NUM_PATCH_VOIE1".."8"
 
 inline constexpr int kFixedWritten = 221;
 inline constexpr int kModulationForms = 30;

@@ -9,7 +9,10 @@
 
 namespace
 {
-juce::File testRoot() { return juce::File(quorxtest::TestDataRoot::path().string()); }
+juce::File testRoot()
+{
+    return juce::File(quorxtest::TestDataRoot::path().string());
+}
 
 struct EnvironmentCase
 {
@@ -32,10 +35,10 @@ TEST(PluginDataDirectory, RootFollowsTheEnvironment)
     {
         setenv("QUORX_DATA_ROOT", c.dataRoot, 1);
         setenv("XDG_DATA_HOME", c.xdg, 1);
-        const juce::File expected =
-            c.expectedRoot != nullptr
-                ? juce::File(c.expectedRoot)
-                : juce::File::getSpecialLocation(juce::File::userHomeDirectory).getChildFile(c.expectedUnderHome);
+        const juce::File expected = c.expectedRoot != nullptr
+                                        ? juce::File(c.expectedRoot)
+                                        : juce::File::getSpecialLocation(juce::File::userHomeDirectory)
+                                              .getChildFile(c.expectedUnderHome);
         EXPECT_EQ(PluginDataDirectory::getDataRoot(), expected) << c.what;
     }
     setenv("QUORX_DATA_ROOT", saved.c_str(), 1);

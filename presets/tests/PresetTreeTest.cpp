@@ -25,7 +25,7 @@ CBank* makeBank(const char* name, std::vector<std::pair<const char*, std::vector
 
 class PresetTreeTest : public ::testing::Test
 {
-protected:
+  protected:
     PluginSpecific specific{"Quorx2", "QUOR"};
     PresetTree tree{&specific};
 };
@@ -74,7 +74,7 @@ TEST_F(PresetTreeTest, AllBankGathersSubBanksByName)
 
 class CountingListener : public PresetTreeListener
 {
-public:
+  public:
     void BankListChanged() override { ++banks; }
     void SubBankListChanged() override { ++subBanks; }
     void PresetListChanged() override { ++presets; }

@@ -11,7 +11,7 @@ namespace
 // The instrument's table, filled the way the instrument fills it.
 class TableSupport : public SoundMapSupportImpl
 {
-public:
+  public:
     TableSupport()
     {
         addParamSection(0, 61, 3);
@@ -72,8 +72,8 @@ TEST(SoundMapSupport, AutomatedRanges)
     {
         int id;
         bool automated;
-    } cases[] = {{0, true}, {61, true}, {62, true}, {495, true}, {548, true}, {549, false},
-                 {1000, false}, {1351, false}, {2000, false}, {-1, false}};
+    } cases[] = {{0, true},    {61, true},    {62, true},    {495, true},   {548, true},
+                 {549, false}, {1000, false}, {1351, false}, {2000, false}, {-1, false}};
     for (const auto& c : cases)
         EXPECT_EQ(support.isParameterAutomated(c.id), c.automated) << c.id;
 }

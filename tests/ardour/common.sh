@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by scan.sh and session.sh (sourced): where Debian's Ardour 7 lives, a private HOME for
 # it, and its out-of-process VST2 scanner.
 
@@ -5,6 +6,7 @@ ARDOUR_LIB_DIR=${ARDOUR_LIB_DIR:-/usr/lib/ardour7}
 ARDOUR_VST_SCANNER=${ARDOUR_VST_SCANNER:-$ARDOUR_LIB_DIR/ardour-vst-scanner}
 ARDOUR_LUA=${ARDOUR_LUA:-/usr/bin/ardour7-lua}
 QUORX_ARDOUR_SCAN_TIMEOUT=${QUORX_ARDOUR_SCAN_TIMEOUT:-60}   # s, one scanner run
+# shellcheck disable=SC2034 # used by the scripts that source this file
 ARDOUR_TESTS_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
 # Exit 77 (CTest's skip) unless every tool given is there.
@@ -34,6 +36,10 @@ ardour_private_home() {
   export QUORX_DATA_ROOT="$ARDOUR_TMP/quorx-data" QUORX_VST_DIR="$ARDOUR_TMP/quorx-vst"
   mkdir -p "$XDG_CACHE_HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_STATE_HOME" \
     "$QUORX_DATA_ROOT" "$QUORX_VST_DIR"
+  # The plug-in's data folder starts empty, or as a copy of QUORX_ARDOUR_DATA_SEED.
+  if [ -n "${QUORX_ARDOUR_DATA_SEED:-}" ]; then
+    cp -R "$QUORX_ARDOUR_DATA_SEED/." "$QUORX_DATA_ROOT/" || exit 1
+  fi
   unset DISPLAY WAYLAND_DISPLAY
 }
 
@@ -42,6 +48,17 @@ ardour_cache_file() {
   local hash
   hash=$(printf '%s' "$1" | sha1sum | cut -d' ' -f1)
   printf '%s/ardour7/vst/%s-x64.v2i' "$XDG_CACHE_HOME" "$hash"
+}
+
+# Ardour trusts a cache record only while the plug-in file is older than it, in whole seconds,
+# and the scanner dates the record "now": a plug-in written this very second would be ignored.
+# Waits (3 s at most) until the file's modification second has passed.
+ardour_wait_until_older() {
+  local tries=0
+  while [ "$(stat -L -c %Y "$1")" -ge "$(date +%s)" ] && [ $tries -lt 15 ]; do
+    sleep 0.2
+    tries=$((tries + 1))
+  done
 }
 
 # Runs the scanner on one shared object, output to $2. Returns the scanner's exit status

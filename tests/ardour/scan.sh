@@ -15,7 +15,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
     --expect) [ $# -ge 2 ] || { echo "usage: $0 [--expect KEY=VALUE]... <plugin .so or folder>..."; exit 2; }
               expect+=("$2"); shift 2 ;;
-    -h|--help) sed -n '2,8p' "$0"; exit 0 ;;
+    -h|--help) sed -n '2,/^# Exit/p' "$0"; exit 0 ;;
     *) paths+=("$1"); shift ;;
   esac
 done

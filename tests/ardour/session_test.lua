@@ -1,18 +1,19 @@
 -- Session round trip of one Linux VST instrument in Ardour 7, run by ardour7-lua (luasession)
--- on the "None (Dummy)" backend; session.sh prepares the folders and the plug-in cache and runs
--- this script twice, in two processes:
---   create: new session with one MIDI track holding the plug-in, a MIDI region (A4 alone, then
---           a C major chord), one plug-in parameter set; exports before.wav, saves, closes.
---   reopen: loads the saved session, checks the plug-in, its parameter and the notes came
---           back, exports after.wav.
--- A second export in one process crashes Ardour 7.3 when the export object is collected, and a
--- fresh process is the stronger reload test anyway.
+-- on the "None (Dummy)" backend. session.sh prepares the folders and the plug-in cache and runs
+-- this script in fresh processes, one per step:
+--   create:        new session with one MIDI track holding the plug-in, a MIDI region (A4 alone,
+--                  then a C major chord) recorded and edited while the engine runs the plug-in,
+--                  one plug-in parameter set; saves, closes.
+--   reopen NAME:   loads the saved session, checks that the plug-in, its parameter and the notes
+--                  came back, renders the track to NAME-<channel>.wav, saves again.
+-- Rendering happens only right after loading: edits made in the same process reach what a
+-- render reads only some time later, from Ardour's butler thread.
 --
 -- arg[1] create|reopen   arg[2] session folder (must not exist for create)
--- arg[3] plug-in name as Ardour lists it   arg[4] folder for the exported WAVs
--- arg[5] parameter index   arg[6] parameter value (0..1)
--- arg[7] the only LXVST folder Ardour may use   arg[8] export preset uuid
--- Prints "RESULT: PASS" or "RESULT: FAIL ..." and fails the script on any fault.
+-- arg[3] plug-in name as Ardour lists it   arg[4] folder for the rendered WAVs
+-- arg[5] parameter index   arg[6] parameter value (0..1)   arg[7] the only LXVST folder
+-- arg[8] render name (reopen only)
+-- Prints "RESULT: PASS" or "RESULT: FAIL (n)" and fails the script on any fault.
 
 local mode         = arg[1]
 local session_dir  = arg[2]
@@ -21,18 +22,17 @@ local out_dir      = arg[4]
 local param_index  = tonumber(arg[5] or "")
 local param_value  = tonumber(arg[6] or "")
 local plugin_dir   = arg[7]
-local preset_uuid  = arg[8]
+local render_name  = arg[8]
 
 local SESSION_NAME = "quorx_ardour_test"
 local TRACK_NAME   = "Synth"
 local RATE         = 48000
 local TOLERANCE    = 1e-3          -- parameter read-back, normalised units
--- Notes as {MIDI note, start s, end s}. Nothing starts at 0: a note-on exactly at the export
--- start is not always delivered by Ardour 7.3.
+-- Notes as {MIDI note, start s, end s}. The lead-in before the first one must stay silent.
 local NOTES        = { { 69, 0.5, 1.5 }, { 60, 1.75, 2.75 }, { 64, 1.75, 2.75 }, { 67, 1.75, 2.75 } }
 local VELOCITY     = 100
 local REGION_END   = 3.5           -- s
-local EXPORT_END   = 4.0           -- s, leaves room for the release
+local RENDER_END   = 4.0           -- s, leaves room for the release
 
 local failures = {}
 -- Flushed at once: a crash in Ardour must not swallow what came before it.
@@ -40,10 +40,10 @@ local function say(msg) print(msg); io.stdout:flush() end
 local function fail(msg) failures[#failures + 1] = msg; say("FAIL: " .. msg) end
 local function info(msg) say("INFO: " .. msg) end
 
-if not ((mode == "create" or mode == "reopen") and session_dir and plugin_name and out_dir
-		and param_index and param_value and plugin_dir and preset_uuid) then
+if not ((mode == "create" or (mode == "reopen" and render_name)) and session_dir and plugin_name
+		and out_dir and param_index and param_value and plugin_dir) then
 	print("RESULT: FAIL bad arguments")
-	error("usage: ardour7-lua session_test.lua create|reopen SESSION_DIR PLUGIN_NAME OUT_DIR PARAM_INDEX PARAM_VALUE PLUGIN_DIR PRESET_UUID")
+	error("usage: ardour7-lua session_test.lua create|reopen SESSION_DIR PLUGIN_NAME OUT_DIR PARAM_INDEX PARAM_VALUE PLUGIN_DIR [RENDER_NAME]")
 end
 
 local function seconds_to_samples(s) return math.floor(s * RATE + 0.5) end
@@ -151,15 +151,29 @@ local function record_take(track)
 	sleep(0.2)
 	Session:request_stop(false, false, ARDOUR.TransportRequestSource.TRS_UI)
 	wait_for("the transport to stop", 10, function() return not Session:transport_rolling() end)
+
+	-- The butler thread finishes the capture after the transport stops; disarming before it is
+	-- done races with it (Ardour 7.3 then throws from DiskWriter::finish_capture or makes two
+	-- takes). Wait for the take, then give the butler time to finish with it.
+	local playlist = track:playlist()
+	local region = nil
+	wait_for("the recorded take", 10, function()
+		for r in playlist:region_list():iter() do region = r; break end
+		return region ~= nil
+	end)
+	sleep(0.5)
 	track:rec_enable_control():set_value(0, PBD.GroupControlDisposition.NoGroup)
 	Session:disable_record(false, false)
 	input:disconnect_all(nil)
-
-	local region = nil
-	wait_for("the recorded region", 10, function()
-		for r in track:playlist():region_list():iter() do region = r end
-		return region ~= nil
-	end)
+	if not region then return nil end
+	local extra = {}
+	for r in playlist:region_list():iter() do
+		if r:to_stateful():id():to_s() ~= region:to_stateful():id():to_s() then extra[#extra + 1] = r end
+	end
+	for _, r in ipairs(extra) do
+		info("removing an extra take '" .. r:name() .. "' from the playlist")
+		playlist:remove_region(r)
+	end
 	return region
 end
 
@@ -210,34 +224,45 @@ local function expected_notes()
 	return table.concat(notes, " ")
 end
 
--- Lua gets a copy of Ardour 7.3's export object whose destruction frees memory twice (heap
--- corruption, then a crash anywhere later). Hold every copy until the process ends, and end it
--- without destroying the Lua state.
-local exports_held = {}
+local function copy_file(from, to)
+	local src = io.open(from, "rb")
+	if not src then return false end
+	local data = src:read("a")
+	src:close()
+	local dst = io.open(to, "wb")
+	if not dst then return false end
+	dst:write(data)
+	dst:close()
+	return true
+end
 
-local function export_wav(name)
-	local export = Session:simple_export()
-	exports_held[#exports_held + 1] = export
-	export:set_folder(out_dir)
-	export:set_name(name)
-	export:set_range(0, seconds_to_samples(EXPORT_END))
-	if not export:set_preset(preset_uuid) then
-		fail("export preset " .. preset_uuid .. " not found")
-		return
-	end
-	if not export:check_outputs() then
-		fail("export: the master bus has no outputs")
-		return
-	end
+-- Renders the track through its plug-in ("bounce with processing", offline in this thread, in
+-- blocks of up to 8192 samples) from 0 to RENDER_END, and copies the session's float WAV of
+-- each channel to OUT_DIR/<name>-<n>.wav. Not Ardour 7.3's export: it (Lua's simple_export and
+-- ardour7-export alike) races between its process and main threads and frees memory twice in
+-- about one run in four, even with no plug-in at all; bouncing does not.
+local function render_wav(track, name)
 	local t0 = ARDOUR.LuaAPI.monotonic_time()
-	if not export:run_export() then
-		fail("export of " .. name .. " failed")
+	local region = track:bounce_range(0, seconds_to_samples(RENDER_END), ARDOUR.InterThreadInfo(),
+		track:main_outs(), false, name)
+	if region:isnil() then
+		fail("rendering " .. name .. " failed")
 		return
 	end
-	info(string.format("exported %s/%s.wav in %.2f s", out_dir, name, (ARDOUR.LuaAPI.monotonic_time() - t0) / 1e6))
-	if not ARDOUR.LuaAPI.file_test(out_dir .. "/" .. name .. ".wav", ARDOUR.LuaAPI.FileTest.Exists) then
-		fail("export reported success but " .. out_dir .. "/" .. name .. ".wav is missing")
+	local channels = region:to_audioregion():n_channels()
+	if channels < 1 then
+		fail("rendering " .. name .. " produced no audio channel")
+		return
 	end
+	for c = 0, channels - 1 do
+		local path = region:source(c):to_filesource():path()
+		local out = string.format("%s/%s-%d.wav", out_dir, name, c + 1)
+		if not copy_file(path, out) then
+			fail("cannot copy " .. path .. " to " .. out)
+		end
+	end
+	info(string.format("rendered %d channel(s) of '%s' to %s/%s-N.wav in %.2f s", channels,
+		track:name(), out_dir, name, (ARDOUR.LuaAPI.monotonic_time() - t0) / 1e6))
 end
 
 local function read_param(insert, proc)
@@ -261,9 +286,14 @@ local function create_phase()
 	end
 	if not pinfo:is_instrument() then fail("Ardour does not take '" .. plugin_name .. "' for an instrument") end
 
+	-- As many track outputs as the plug-in has, so that a multi-output build renders them all;
+	-- strict I/O would narrow a multi-output instrument to the first pair. No input
+	-- auto-connection: Ardour 7.3's auto-connect thread then races with the new track's port
+	-- registration ("Port already exists") when the plug-in instantiates quickly.
+	local outputs = math.max(2, pinfo.n_outputs:n_audio())
 	local tracks = Session:new_midi_track(
-		ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), 2),
-		true, pinfo, nil, nil, 1, TRACK_NAME, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, true)
+		ARDOUR.ChanCount(ARDOUR.DataType("midi"), 1), ARDOUR.ChanCount(ARDOUR.DataType("audio"), outputs),
+		outputs <= 2, pinfo, nil, nil, 1, TRACK_NAME, ARDOUR.PresentationInfo.max_order, ARDOUR.TrackMode.Normal, false)
 	if tracks:size() ~= 1 then
 		fail("cannot add a MIDI track with '" .. plugin_name .. "'")
 		return
@@ -278,6 +308,10 @@ local function create_phase()
 	local plugin = insert:plugin(0)
 	info(string.format("track '%s' holds '%s' by '%s' with %d parameters, %d audio outputs in use",
 		track:name(), plugin:name(), plugin:maker(), plugin:parameter_count(), insert:output_streams():n_audio()))
+	if insert:output_streams():n_audio() ~= pinfo.n_outputs:n_audio() then
+		fail(string.format("Ardour uses %d of the plug-in's %d outputs", insert:output_streams():n_audio(),
+			pinfo.n_outputs:n_audio()))
+	end
 
 	if param_index < 0 or param_index >= plugin:parameter_count() then
 		fail(string.format("parameter index %d out of range (0..%d)", param_index, plugin:parameter_count() - 1))
@@ -307,7 +341,6 @@ local function create_phase()
 	info(string.format("%d region(s), notes %s", regions, notes))
 	if notes ~= expected_notes() then fail("notes written: " .. notes .. ", wanted " .. expected_notes()) end
 
-	export_wav("before")
 	if Session:save_state("", false, false, false, false, false) ~= 0 then
 		fail("cannot save the session")
 	end
@@ -336,7 +369,7 @@ local function reopen_phase()
 	end
 	local plugin = insert:plugin(0)
 	local control, value = read_param(insert, proc)
-	info(string.format("after reopening: '%s' parameter %d control %.4f, plug-in %.4f (set %.4f)",
+	info(string.format("reopened: '%s' parameter %d control %.4f, plug-in %.4f (set %.4f)",
 		plugin:name(), param_index, control, value, param_value))
 	if math.abs(value - param_value) > TOLERANCE then
 		fail(string.format("plug-in parameter %d restored as %.4f, saved %.4f", param_index, value, param_value))
@@ -345,10 +378,14 @@ local function reopen_phase()
 		fail(string.format("Ardour's control of parameter %d restored as %.4f, saved %.4f", param_index, control, param_value))
 	end
 	local regions, notes = note_summary(track)
-	info(string.format("after reopening: %d region(s), notes %s", regions, notes))
+	info(string.format("reopened: %d region(s), notes %s", regions, notes))
 	if regions ~= 1 then fail(string.format("%d MIDI regions after reopening, wanted 1", regions)) end
 	if notes ~= expected_notes() then fail("notes after reopening: " .. notes .. ", wanted " .. expected_notes()) end
-	export_wav("after")
+	render_wav(track, render_name)
+	-- A restored instance must save its state again, for the next reopen.
+	if Session:save_state("", false, false, false, false, false) ~= 0 then
+		fail("cannot save the reopened session")
+	end
 end
 
 -- Every reference into the session must be gone before it is deleted, or teardown double-frees.
@@ -371,7 +408,5 @@ if #failures == 0 then
 	say("RESULT: PASS")
 else
 	say(string.format("RESULT: FAIL (%d)", #failures))
+	error("session round trip failed")
 end
--- The session is closed; stop the engine and leave before Lua collects the held export objects.
-AudioEngine:stop(false)
-os.exit(#failures == 0 and 0 or 1, false)

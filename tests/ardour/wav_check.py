@@ -72,9 +72,11 @@ def window(samples, rate, channels, t0, t1):
 
 
 def rms_db(block):
-    if not block:
+    """RMS in dBFS of the finite samples (non-finite ones are counted and failed apart)."""
+    finite = [s for s in block if math.isfinite(s)]
+    if not finite:
         return -math.inf
-    acc = math.fsum(s * s for s in block) / len(block)
+    acc = math.fsum(s * s for s in finite) / len(finite)
     return 10.0 * math.log10(acc) if acc > 0.0 else -math.inf
 
 

@@ -12,14 +12,14 @@ namespace quorxtest
 {
 class TestDataRoot
 {
-public:
+  public:
     static const std::filesystem::path& path()
     {
         static TestDataRoot root;
         return root.mPath;
     }
 
-private:
+  private:
     TestDataRoot()
     {
         std::string pattern = (std::filesystem::temp_directory_path() / "quorx-test-XXXXXX").string();

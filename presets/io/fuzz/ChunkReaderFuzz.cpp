@@ -97,7 +97,8 @@ void readStrings(CJuceFileIO& io)
     {
         int value = 0;
         short half = 0;
-        const int result = step % 3 == 0 ? io.ReadString(text) : (step % 3 == 1 ? io.ReadInt(value) : io.ReadShort(half));
+        const int result =
+            step % 3 == 0 ? io.ReadString(text) : (step % 3 == 1 ? io.ReadInt(value) : io.ReadShort(half));
         if (result == kFileIOEndOfData)
             break;
         if (result == kFileIOTextTooLong)

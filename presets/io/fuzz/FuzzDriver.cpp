@@ -89,7 +89,8 @@ Input mutate(const std::vector<Input>& corpus, std::mt19937& random, size_t maxL
         case 4: // erase a range
             if (!input.empty())
             {
-                const size_t at = pick(input.size()), count = 1 + pick(std::min<size_t>(input.size() - at, 32));
+                const size_t at = pick(input.size()),
+                             count = 1 + pick(std::min<size_t>(input.size() - at, 32));
                 input.erase(input.begin() + long(at), input.begin() + long(at + count));
             }
             break;
@@ -108,7 +109,8 @@ Input mutate(const std::vector<Input>& corpus, std::mt19937& random, size_t maxL
         default: // duplicate a range, as repeated records
             if (!input.empty())
             {
-                const size_t at = pick(input.size()), count = 1 + pick(std::min<size_t>(input.size() - at, 64));
+                const size_t at = pick(input.size()),
+                             count = 1 + pick(std::min<size_t>(input.size() - at, 64));
                 const Input copy(input.begin() + long(at), input.begin() + long(at + count));
                 input.insert(input.begin() + long(pick(input.size() + 1)), copy.begin(), copy.end());
             }
@@ -167,6 +169,7 @@ int main(int argc, char** argv)
         }
         LLVMFuzzerTestOneInput(input.data(), input.size());
     }
-    std::printf("fuzz driver: %zu seeds, %ld generated inputs, seed %lu: no fault\n", corpus.size(), runs, seed);
+    std::printf("fuzz driver: %zu seeds, %ld generated inputs, seed %lu: no fault\n", corpus.size(), runs,
+                seed);
     return 0;
 }

@@ -15,7 +15,7 @@ namespace
 {
 class ChunkRecord : public ::testing::Test
 {
-protected:
+  protected:
     std::unique_ptr<CCPFileIO> open(const char* mode)
     {
         auto io = std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(&specific));
@@ -32,7 +32,8 @@ protected:
         for (const auto& record : records)
         {
             EXPECT_EQ(chunk.SetID(record.first), 0);
-            EXPECT_EQ(chunk.SetDatas(record.second.data(), static_cast<unsigned short>(record.second.size())), 0);
+            EXPECT_EQ(chunk.SetDatas(record.second.data(), static_cast<unsigned short>(record.second.size())),
+                      0);
             EXPECT_EQ(chunk.Write(), 0);
         }
         EXPECT_EQ(io->Close(), 0);
@@ -60,7 +61,9 @@ TEST_F(ChunkRecord, TreeCacheFirstRecordIsTenBytes)
     char version[8];
     ASSERT_EQ(NumberText::FormatCount(0, version, sizeof version), 2);
     const std::string bytes = write({{"QUOR", "0000"}});
-    EXPECT_EQ(bytes, std::string("QUOR\x00\x04" "0000", 10));
+    EXPECT_EQ(bytes, std::string("QUOR\x00\x04"
+                                 "0000",
+                                 10));
 }
 
 TEST_F(ChunkRecord, CountsAreTwoDigitsAtLeast)

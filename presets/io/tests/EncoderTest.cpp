@@ -56,7 +56,8 @@ TEST(Encoder, SpecialValuesRoundTripBitForBit)
                             std::numeric_limits<float>::quiet_NaN()};
     for (float v : values)
         EXPECT_TRUE(roundTrips(bitsOf(v))) << v;
-    const uint32_t patterns[] = {0x7F800001u, 0x7FC00123u, 0xFFFFFFFFu, 0x80000001u, 0x00000001u, 0x01010101u};
+    const uint32_t patterns[] = {0x7F800001u, 0x7FC00123u, 0xFFFFFFFFu,
+                                 0x80000001u, 0x00000001u, 0x01010101u};
     for (uint32_t bits : patterns)
         EXPECT_TRUE(roundTrips(bits)) << std::hex << bits;
 }

@@ -25,7 +25,7 @@ namespace
 {
 class FileIO : public ::testing::Test
 {
-protected:
+  protected:
     std::unique_ptr<CCPFileIO> make() { return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(&specific)); }
 
     // An object open for reading over the given bytes, through a real file.
@@ -51,7 +51,7 @@ protected:
     {
         std::vector<std::string> stray;
         for (const auto& entry : juce::RangedDirectoryIterator(data.product.getChildFile(folder), false, "*",
-                                                              juce::File::findFilesAndDirectories))
+                                                               juce::File::findFilesAndDirectories))
         {
             const std::string name = entry.getFile().getFileName().toStdString();
             if (expected.count(name) == 0)
@@ -66,7 +66,8 @@ protected:
 
 struct NameBuffers
 {
-    explicit NameBuffers(int count) : storage(size_t(count) * CCPFileIO::kNameBufferSize, '#'), pointers(size_t(count))
+    explicit NameBuffers(int count)
+        : storage(size_t(count) * CCPFileIO::kNameBufferSize, '#'), pointers(size_t(count))
     {
         for (int i = 0; i < count; ++i)
         {
@@ -88,7 +89,8 @@ TEST_F(FileIO, ModesChooseReadingOrWriting)
     {
         const char* mode;
         bool writes;
-    } cases[] = {{"r", false}, {"rb", false}, {"rt", false}, {"w", true}, {"wb", true}, {"bw", true}, {"a", false}};
+    } cases[] = {{"r", false}, {"rb", false}, {"rt", false}, {"w", true},
+                 {"wb", true}, {"bw", true},  {"a", false}};
     for (const Case& c : cases)
     {
         SCOPED_TRACE(c.mode);
@@ -160,9 +162,12 @@ TEST_F(FileIO, EachOperationReportsItsCodeWhenNothingFits)
         {"ScanLong", [&](CCPFileIO& io) { return io.ScanLong(&longValue); }, kFileIORefused},
         {"GetPos", [&](CCPFileIO& io) { return io.GetPos(&longValue); }, kFileIORefused},
         {"SetPos", [](CCPFileIO& io) { return io.SetPos(0); }, kFileIORefused},
-        {"GetFileList without names", [](CCPFileIO& io) { return io.GetFileList("", 4, nullptr); }, kFileIONotReading},
-        {"GetDirList without names", [](CCPFileIO& io) { return io.GetDirList("", 4, nullptr); }, kFileIONotReading},
-        {"GetAllList without names", [](CCPFileIO& io) { return io.GetAllList("", 4, nullptr); }, kFileIONotReading},
+        {"GetFileList without names", [](CCPFileIO& io) { return io.GetFileList("", 4, nullptr); },
+         kFileIONotReading},
+        {"GetDirList without names", [](CCPFileIO& io) { return io.GetDirList("", 4, nullptr); },
+         kFileIONotReading},
+        {"GetAllList without names", [](CCPFileIO& io) { return io.GetAllList("", 4, nullptr); },
+         kFileIONotReading},
         {"ReadString", [&](CCPFileIO& io) { return io.ReadString(text); }, kFileIONotReading},
     };
     for (const Case& c : closed)
@@ -176,8 +181,10 @@ TEST_F(FileIO, EachOperationReportsItsCodeWhenNothingFits)
         {"ReadString of length 256", [&](CCPFileIO& io) { return io.ReadString(text); }, kFileIOTextTooLong},
         {"Read past the end", [&](CCPFileIO& io) { return io.Read(text, 5, 1); }, kFileIOEndOfData},
         {"Write while reading", [](CCPFileIO& io) { return io.Write("a", 1, 1); }, kFileIORefused},
-        {"ScanString without a buffer", [](CCPFileIO& io) { return io.ScanString(nullptr, 10); }, kFileIORefused},
-        {"ScanFloat without a destination", [](CCPFileIO& io) { return io.ScanFloat(nullptr); }, kFileIORefused},
+        {"ScanString without a buffer", [](CCPFileIO& io) { return io.ScanString(nullptr, 10); },
+         kFileIORefused},
+        {"ScanFloat without a destination", [](CCPFileIO& io) { return io.ScanFloat(nullptr); },
+         kFileIORefused},
         {"Gets without a buffer", [](CCPFileIO& io) { return io.Gets(10, nullptr); }, kFileIONotReading},
         {"SetPos before the start", [](CCPFileIO& io) { return io.SetPos(-1); }, kFileIORefused},
     };
@@ -245,12 +252,16 @@ TEST_F(FileIO, IntegersAreWrittenMostSignificantFirst)
     } cases[] = {
         {"WriteInt 258", [](CCPFileIO& io) { return io.WriteInt(258); }, std::string("\x00\x00\x01\x02", 4)},
         {"WriteInt -1", [](CCPFileIO& io) { return io.WriteInt(-1); }, std::string("\xFF\xFF\xFF\xFF", 4)},
-        {"WriteInt min", [](CCPFileIO& io) { return io.WriteInt(INT_MIN); }, std::string("\x80\x00\x00\x00", 4)},
+        {"WriteInt min", [](CCPFileIO& io) { return io.WriteInt(INT_MIN); },
+         std::string("\x80\x00\x00\x00", 4)},
         {"WriteShort 258", [](CCPFileIO& io) { return io.WriteShort(258); }, std::string("\x01\x02", 2)},
         {"WriteShort -2", [](CCPFileIO& io) { return io.WriteShort(-2); }, std::string("\xFF\xFE", 2)},
         {"WriteString Bass", [](CCPFileIO& io) { return io.WriteString("Bass"); },
-         std::string("\x00\x00\x00\x04" "Bass", 8)},
-        {"WriteString empty", [](CCPFileIO& io) { return io.WriteString(""); }, std::string("\x00\x00\x00\x00", 4)},
+         std::string("\x00\x00\x00\x04"
+                     "Bass",
+                     8)},
+        {"WriteString empty", [](CCPFileIO& io) { return io.WriteString(""); },
+         std::string("\x00\x00\x00\x00", 4)},
     };
     for (const auto& c : cases)
     {
@@ -265,14 +276,16 @@ TEST_F(FileIO, IntegersAndStringsReadBack)
 {
     const int ints[] = {0, 1, 258, -1, INT_MIN, INT_MAX, 0x12345678};
     const short shorts[] = {0, 258, -2, SHRT_MIN, SHRT_MAX};
-    writeThrough([&](CCPFileIO& io) {
-        for (int v : ints)
-            io.WriteInt(v);
-        for (short v : shorts)
-            io.WriteShort(v);
-        io.WriteString("Lead");
-        io.WriteString(std::string(255, 'z').c_str());
-    });
+    writeThrough(
+        [&](CCPFileIO& io)
+        {
+            for (int v : ints)
+                io.WriteInt(v);
+            for (short v : shorts)
+                io.WriteShort(v);
+            io.WriteString("Lead");
+            io.WriteString(std::string(255, 'z').c_str());
+        });
     auto io = make();
     ASSERT_EQ(io->Open("output.bin", "rb"), 0);
     for (int expected : ints)
@@ -307,12 +320,25 @@ TEST_F(FileIO, ReadStringRules)
         int result;
         std::string text;
     } cases[] = {
-        {"length 256 refused", std::string("\x00\x00\x01\x00", 4) + std::string(256, 'a'), 256, kFileIOTextTooLong, ""},
+        {"length 256 refused", std::string("\x00\x00\x01\x00", 4) + std::string(256, 'a'), 256,
+         kFileIOTextTooLong, ""},
         {"negative length refused", std::string("\xFF\xFF\xFF\xFF", 4), 256, kFileIOTextTooLong, ""},
-        {"ends at the first zero byte", std::string("\x00\x00\x00\x05" "ab\0cd", 9), 256, 0, "ab"},
-        {"length beyond the data", std::string("\x00\x00\x00\x09" "abc", 7), 256, kFileIOEndOfData, ""},
+        {"ends at the first zero byte",
+         std::string("\x00\x00\x00\x05"
+                     "ab\0cd",
+                     9),
+         256, 0, "ab"},
+        {"length beyond the data",
+         std::string("\x00\x00\x00\x09"
+                     "abc",
+                     7),
+         256, kFileIOEndOfData, ""},
         {"short length", std::string("\x00\x00", 2), 256, kFileIOEndOfData, ""},
-        {"cut to the capacity", std::string("\x00\x00\x00\x06" "abcdef", 10), 3, 0, "ab"},
+        {"cut to the capacity",
+         std::string("\x00\x00\x00\x06"
+                     "abcdef",
+                     10),
+         3, 0, "ab"},
     };
     for (const Case& c : cases)
     {
@@ -432,10 +458,10 @@ TEST_F(FileIO, ScanFloatConvertsDecimalText)
         {"7", 0, 7.0f},
         {"0.25abc", 0, 0.25f},
         {"abc", 0, 0.0f},
-        {"0,75", 0, 0.0f},      // a comma is part of the token and not a decimal point
-        {"inf", 0, 0.0f},       // not a decimal number
+        {"0,75", 0, 0.0f}, // a comma is part of the token and not a decimal point
+        {"inf", 0, 0.0f},  // not a decimal number
         {"nan", 0, 0.0f},
-        {"1e999", 0, FLT_MAX},  // saturates: never infinite
+        {"1e999", 0, FLT_MAX}, // saturates: never infinite
         {"-1e999", 0, -FLT_MAX},
         {"1e-999", 0, 0.0f},
         {"  \n\t", kFileIOEndOfData, 42.0f},
@@ -579,7 +605,8 @@ TEST_F(FileIO, ListingsCountHiddenEntriesAndMayExceedMax)
     EXPECT_EQ(names, (std::set<std::string>{"a.txt", "b.txt", ".hidden", "B0", ".B1"}));
     NameBuffers dirs(8);
     ASSERT_EQ(io->GetDirList("bank", 8, dirs.pointers.data()), 2);
-    EXPECT_EQ((std::set<std::string>{dirs.pointers[0], dirs.pointers[1]}), (std::set<std::string>{"B0", ".B1"}));
+    EXPECT_EQ((std::set<std::string>{dirs.pointers[0], dirs.pointers[1]}),
+              (std::set<std::string>{"B0", ".B1"}));
 }
 
 TEST_F(FileIO, MissingFoldersListAsEmpty)
@@ -871,7 +898,8 @@ TEST_F(FileIO, ImportChooserOffersTheBankPatterns)
         specific.bankFileExtension = c.extension;
         CJuceFileIO io(&specific);
         CJuceFileIO::ChooserRequest seen;
-        io.SetDialogHooks({[&](const CJuceFileIO::ChooserRequest& r) {
+        io.SetDialogHooks({[&](const CJuceFileIO::ChooserRequest& r)
+                           {
                                seen = r;
                                return juce::File();
                            },
@@ -896,7 +924,8 @@ TEST_F(FileIO, ImportChooserOpensTheChosenFile)
     EXPECT_EQ(io.ScanString(token, sizeof token), 0);
     EXPECT_STREQ(token, "BANK");
     io.Close();
-    io.SetDialogHooks({[&](const CJuceFileIO::ChooserRequest&) { return data.root.getChildFile("gone.qvz2"); }, {}});
+    io.SetDialogHooks(
+        {[&](const CJuceFileIO::ChooserRequest&) { return data.root.getChildFile("gone.qvz2"); }, {}});
     EXPECT_EQ(io.OpenWithFileDialog(nullptr, nullptr, nullptr, nullptr), kFileIOOpenFailed);
 }
 
@@ -908,11 +937,13 @@ TEST_F(FileIO, ExportChooserForcesTheExtensionAndAsksBeforeReplacing)
     bool replace = false;
     CJuceFileIO::ReplaceQuestion asked;
     CJuceFileIO::ChooserRequest request;
-    const CJuceFileIO::DialogHooks hooks{[&](const CJuceFileIO::ChooserRequest& r) {
+    const CJuceFileIO::DialogHooks hooks{[&](const CJuceFileIO::ChooserRequest& r)
+                                         {
                                              request = r;
                                              return picked;
                                          },
-                                         [&](const CJuceFileIO::ReplaceQuestion& q) {
+                                         [&](const CJuceFileIO::ReplaceQuestion& q)
+                                         {
                                              ++questions;
                                              asked = q;
                                              return replace;
@@ -938,8 +969,9 @@ TEST_F(FileIO, ExportChooserForcesTheExtensionAndAsksBeforeReplacing)
         EXPECT_EQ(io.NewWithFileDialog("Bank", nullptr, nullptr), kFileIORefused); // null: the bank extension
         EXPECT_EQ(questions, 1);
         EXPECT_EQ(asked.title, "mybank.qvz2 already exists. Do you want to replace it ?");
-        EXPECT_EQ(asked.message,
-                  "A file or folder with the same name already exists. Replacing it will overwrite its contents.");
+        EXPECT_EQ(
+            asked.message,
+            "A file or folder with the same name already exists. Replacing it will overwrite its contents.");
         EXPECT_EQ(asked.replaceButton, "Replace");
         EXPECT_EQ(asked.cancelButton, "Cancel");
         EXPECT_EQ(target.loadFileAsString(), "one");

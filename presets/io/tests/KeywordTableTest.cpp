@@ -40,7 +40,8 @@ TEST(KeywordTable, CountsOfWrittenAndRecognisedKeywords)
             (isModulationForm(keyword) ? modulation : fixed)++;
             EXPECT_GE(keyword.size(), 4u);
             EXPECT_LE(keyword.size(), size_t(kMaxKeywordLength));
-            EXPECT_EQ(keyword.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"), std::string::npos) << keyword;
+            EXPECT_EQ(keyword.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_"), std::string::npos)
+                << keyword;
         }
     EXPECT_EQ(fixed, 221);
     EXPECT_EQ(modulation, 30);
@@ -291,8 +292,9 @@ TEST(KeywordTable, IdFormulas)
         long voice;
         long id;
     } cases[] = {
-        {Group::Voice, 0, 0, 0},          {Group::Voice, 61, 7, 495},        {Group::ExtraVoice, 0, 0, 1000},
-        {Group::ExtraVoice, 43, 7, 1351}, {Group::Global, 0, -1, 496},       {Group::Global, 52, 3, 548},
+        {Group::Voice, 0, 0, 0},           {Group::Voice, 61, 7, 495},
+        {Group::ExtraVoice, 0, 0, 1000},   {Group::ExtraVoice, 43, 7, 1351},
+        {Group::Global, 0, -1, 496},       {Group::Global, 52, 3, 548},
         {Group::Performance, 0, -1, 2000}, {Group::Performance, 108, -1, 2108},
     };
     for (const Case& c : cases)

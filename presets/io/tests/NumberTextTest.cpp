@@ -11,7 +11,8 @@
 TEST(NumberText, ExponentFormMatchesPrintf)
 {
     std::setlocale(LC_ALL, "C");
-    const double values[] = {0.0, 0.5, -0.5, 1.0, 0.001, 123456.789, 1e-30, 9.9999999, FLT_MAX, -FLT_MIN, 7e100};
+    const double values[] = {0.0,   0.5,       -0.5,    1.0,      0.001, 123456.789,
+                             1e-30, 9.9999999, FLT_MAX, -FLT_MIN, 7e100};
     for (double v : values)
     {
         char expected[64], got[64];
@@ -59,7 +60,8 @@ TEST(NumberText, IntegersSaturateAtTheBounds)
     {
         SCOPED_TRACE(c.text);
         int64_t value = 0;
-        EXPECT_EQ(NumberText::ParseLeadingInteger(c.text, std::strlen(c.text), INT32_MIN, INT32_MAX, &value), c.parsed);
+        EXPECT_EQ(NumberText::ParseLeadingInteger(c.text, std::strlen(c.text), INT32_MIN, INT32_MAX, &value),
+                  c.parsed);
         EXPECT_EQ(value, c.value);
     }
     // The length bounds the text: digits after it do not count.
@@ -76,10 +78,11 @@ TEST(NumberText, FloatsAreDecimalAndFinite)
         bool parsed;
         float value;
     } cases[] = {
-        {"0.75", true, 0.75f},     {"5.000000e-01", true, 0.5f}, {"-1E3", true, -1000.0f}, {"1e", true, 1.0f},
-        {"2.", true, 2.0f},        {"1e+999", true, FLT_MAX},    {"-1e999", true, -FLT_MAX}, {"1e-999", true, 0.0f},
-        {"0x10", true, 0.0f},      {"inf", false, 0.0f},         {"nan", false, 0.0f},     {".", false, 0.0f},
-        {"-.", false, 0.0f},       {"e5", false, 0.0f},
+        {"0.75", true, 0.75f},      {"5.000000e-01", true, 0.5f}, {"-1E3", true, -1000.0f},
+        {"1e", true, 1.0f},         {"2.", true, 2.0f},           {"1e+999", true, FLT_MAX},
+        {"-1e999", true, -FLT_MAX}, {"1e-999", true, 0.0f},       {"0x10", true, 0.0f},
+        {"inf", false, 0.0f},       {"nan", false, 0.0f},         {".", false, 0.0f},
+        {"-.", false, 0.0f},        {"e5", false, 0.0f},
     };
     for (const Case& c : cases)
     {

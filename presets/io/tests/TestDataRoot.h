@@ -12,7 +12,7 @@
 // Points QUORX_DATA_ROOT at a new temporary folder for the fixture's life; the user's folder is never used.
 class TestDataRoot
 {
-public:
+  public:
     TestDataRoot()
     {
         char pattern[] = "/tmp/quorx-presets-io-XXXXXX";
@@ -59,7 +59,7 @@ public:
     juce::File root;
     juce::File product;
 
-private:
+  private:
     std::string mPrevious;
     bool mHadPrevious = false;
 };
