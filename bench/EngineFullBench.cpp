@@ -76,7 +76,8 @@ void MoteurComplet(benchmark::State& state)
     const double echeance = 1e6 * static_cast<double>(B) / static_cast<double>(fs); // us
     const double pire = durees.empty() ? 0.0 : durees.back();
     const double p999 = durees.empty() ? 0.0 : durees[durees.size() * 999 / 1000];
-    const double rendu = static_cast<double>(state.iterations()) * static_cast<double>(B) / static_cast<double>(fs);
+    const double rendu =
+        static_cast<double>(state.iterations()) * static_cast<double>(B) / static_cast<double>(fs);
     state.counters["rtf"] = benchmark::Counter(rendu, benchmark::Counter::kIsRate);
     state.counters["worst_block_us"] = pire;
     state.counters["p999_block_us"] = p999;

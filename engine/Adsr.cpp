@@ -368,6 +368,8 @@ void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
     double v = mValeur[s];
     for (int64_t i = 0; i < mBloc; ++i)
     {
+        const double avant = v;
+        const bool arret = k == 0.0;
         v += k * (cible - v);
         if (seuil > v)
         {
@@ -376,6 +378,15 @@ void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
             mEtat[s] = etatFin;
         }
         d[i] = static_cast<float>(v);
+        // Stopped and unchanged by a step (bit for bit): every further step gives the same value,
+        // so the rest of the block is that value (the held sustain costs two steps a block).
+        if (arret && k == 0.0 && std::memcmp(&avant, &v, sizeof v) == 0)
+        {
+            const float f = static_cast<float>(v);
+            for (int64_t j = i + 1; j < mBloc; ++j)
+                d[j] = f;
+            break;
+        }
     }
     mValeur[s] = static_cast<float>(v);
 }

@@ -1,7 +1,11 @@
 // CExpWha: expression volume and wah, one coefficient set shared by all slots.
 #include "ExpWha.h"
 
+#include "Vecteur.h"
+
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -91,7 +95,7 @@ void CExpWha::Expression(const float* in, float* out, int64_t n, float v)
     }
 }
 
-void CExpWha::Wha(int64_t s, const float* in, float* out, int64_t n, float v)
+void CExpWha::CiblesWha(float v)
 {
     // At v = 0 the targets stay where they are: the pass-through set until v has moved.
     if (v != 0.0f)
@@ -110,6 +114,10 @@ void CExpWha::Wha(int64_t s, const float* in, float* out, int64_t n, float v)
         mCible.a1 = 2.0 * (t2 - 1.0) / d;
         mCible.a2 = (1.0 - t / q + t2) / d;
     }
+}
+
+void CExpWha::MajStable(float v)
+{
     if (!(v == 0.0f && mStable))
     {
         const Coefs& c = mCourant;
@@ -118,6 +126,12 @@ void CExpWha::Wha(int64_t s, const float* in, float* out, int64_t n, float v)
                   std::fabs(c.b2 - t.b2) <= 1e-4 && std::fabs(c.a1 - t.a1) <= 1e-4 &&
                   std::fabs(c.a2 - t.a2) <= 1e-4;
     }
+}
+
+void CExpWha::Wha(int64_t s, const float* in, float* out, int64_t n, float v)
+{
+    CiblesWha(v);
+    MajStable(v);
 
     Coefs c = mCourant;
     const Coefs t = mCible;
@@ -147,4 +161,143 @@ void CExpWha::Wha(int64_t s, const float* in, float* out, int64_t n, float v)
     m.y1 = Efface(m.y1);
     m.y2 = Efface(m.y2);
     mMemoire[s] = m;
+}
+
+void CExpWha::TraitementLot(long mode, const int64_t* slots, float* const* blocs, int64_t nbr, int64_t n,
+                            float v)
+{
+    if (mode < kModeExpression || mode > kModeExpressionWha || slots == nullptr || blocs == nullptr || n <= 0)
+        return;
+    if (!(v > 0.0f))
+        v = 0.0f;
+    else if (v > 1.0f)
+        v = 1.0f;
+    // The expression gain and the wah coefficients are separate states, so all the expressions
+    // may run before all the wahs: each slot's wah still takes its own expression's output.
+    if (mode != kModeWha)
+        for (int64_t k = 0; k < nbr; ++k)
+            Expression(blocs[k], blocs[k], n, v);
+    if (mode == kModeExpression)
+        return;
+
+    // Slot after slot while the coefficients still glide; once a glide step leaves all five as
+    // they are (bit for bit), they stay so, and the remaining slots share them.
+    int64_t k = 0;
+    if (LargeurVecteurs() == 1)
+    {
+        for (; k < nbr; ++k)
+            Wha(BorneVoie(slots[k]), blocs[k], blocs[k], n, v);
+        return;
+    }
+    for (; k < nbr; ++k)
+    {
+        CiblesWha(v);
+        Coefs pas = mCourant;
+        pas.b0 = Glisse(pas.b0, mCible.b0, mCoef);
+        pas.b1 = Glisse(pas.b1, mCible.b1, mCoef);
+        pas.b2 = Glisse(pas.b2, mCible.b2, mCoef);
+        pas.a1 = Glisse(pas.a1, mCible.a1, mCoef);
+        pas.a2 = Glisse(pas.a2, mCible.a2, mCoef);
+        if (std::memcmp(&pas, &mCourant, sizeof pas) == 0)
+            break;
+        Wha(BorneVoie(slots[k]), blocs[k], blocs[k], n, v);
+    }
+    if (k == nbr)
+        return;
+    MajStable(v);
+    WhaFixe(slots + k, blocs + k, nbr - k, n);
+}
+
+void CExpWha::WhaFixe(const int64_t* slots, float* const* blocs, int64_t nbr, int64_t n)
+{
+    const Coefs c = mCourant;
+    Memoire m[kNbrVoies];
+    for (int64_t k = 0; k < nbr; ++k)
+        m[k] = mMemoire[BorneVoie(slots[k])];
+#if QUORX_V4_SSE2
+    // Two slots a vector; an odd last slot runs beside a copy of itself whose result is dropped.
+    const int64_t nv = (nbr + 1) / 2;
+    __m128d x1[kNbrVoies / 2], x2[kNbrVoies / 2], y1[kNbrVoies / 2], y2[kNbrVoies / 2];
+    const float* in[kNbrVoies + 1];
+    for (int64_t k = 0; k < nbr; ++k)
+        in[k] = blocs[k];
+    in[nbr] = blocs[nbr - 1];
+    for (int64_t v = 0; v < nv; ++v)
+    {
+        const Memoire& a = m[2 * v];
+        const Memoire& b = m[std::min<int64_t>(2 * v + 1, nbr - 1)];
+        x1[v] = _mm_setr_pd(a.x1, b.x1);
+        x2[v] = _mm_setr_pd(a.x2, b.x2);
+        y1[v] = _mm_setr_pd(a.y1, b.y1);
+        y2[v] = _mm_setr_pd(a.y2, b.y2);
+    }
+    const __m128d b0 = _mm_set1_pd(c.b0), b1 = _mm_set1_pd(c.b1), b2 = _mm_set1_pd(c.b2);
+    const __m128d a1 = _mm_set1_pd(c.a1), a2 = _mm_set1_pd(c.a2), niveau = _mm_set1_pd(kNiveauWha);
+    for (int64_t i = 0; i < n; ++i)
+    {
+        for (int64_t v = 0; v < nv; ++v)
+        {
+            const __m128d x =
+                _mm_setr_pd(static_cast<double>(in[2 * v][i]), static_cast<double>(in[2 * v + 1][i]));
+            __m128d y = _mm_add_pd(_mm_mul_pd(b0, x), _mm_mul_pd(b1, x1[v]));
+            y = _mm_add_pd(y, _mm_mul_pd(b2, x2[v]));
+            y = _mm_sub_pd(y, _mm_mul_pd(a1, y1[v]));
+            y = _mm_sub_pd(y, _mm_mul_pd(a2, y2[v]));
+            x2[v] = x1[v];
+            x1[v] = x;
+            y2[v] = y1[v];
+            y1[v] = y;
+            const __m128 o = _mm_cvtpd_ps(_mm_mul_pd(niveau, y));
+            blocs[2 * v][i] = _mm_cvtss_f32(o);
+            if (2 * v + 1 < nbr)
+                blocs[2 * v + 1][i] = _mm_cvtss_f32(_mm_shuffle_ps(o, o, _MM_SHUFFLE(1, 1, 1, 1)));
+        }
+    }
+    for (int64_t v = 0; v < nv; ++v)
+    {
+        double t[2];
+        _mm_storeu_pd(t, x1[v]);
+        m[2 * v].x1 = t[0];
+        if (2 * v + 1 < nbr)
+            m[2 * v + 1].x1 = t[1];
+        _mm_storeu_pd(t, x2[v]);
+        m[2 * v].x2 = t[0];
+        if (2 * v + 1 < nbr)
+            m[2 * v + 1].x2 = t[1];
+        _mm_storeu_pd(t, y1[v]);
+        m[2 * v].y1 = t[0];
+        if (2 * v + 1 < nbr)
+            m[2 * v + 1].y1 = t[1];
+        _mm_storeu_pd(t, y2[v]);
+        m[2 * v].y2 = t[0];
+        if (2 * v + 1 < nbr)
+            m[2 * v + 1].y2 = t[1];
+    }
+#else
+    for (int64_t i = 0; i < n; ++i)
+    {
+        for (int64_t k = 0; k < nbr; ++k)
+        {
+            Memoire& mk = m[k];
+            const double x = static_cast<double>(blocs[k][i]);
+            const double y = c.b0 * x + c.b1 * mk.x1 + c.b2 * mk.x2 - c.a1 * mk.y1 - c.a2 * mk.y2;
+            mk.x2 = mk.x1;
+            mk.x1 = x;
+            mk.y2 = mk.y1;
+            mk.y1 = y;
+            blocs[k][i] = static_cast<float>(kNiveauWha * y);
+        }
+    }
+#endif
+    for (int64_t k = 0; k < nbr; ++k)
+    {
+        Memoire& mk = m[k];
+        if (!std::isfinite(mk.y1) || !std::isfinite(mk.y2))
+            mk = Memoire{};
+        mk.x1 = Efface(mk.x1);
+        mk.x2 = Efface(mk.x2);
+        mk.y1 = Efface(mk.y1);
+        mk.y2 = Efface(mk.y2);
+        mMemoire[BorneVoie(slots[k])] = mk;
+    }
 }

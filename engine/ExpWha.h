@@ -19,12 +19,18 @@ class CExpWha
     void ReStart() {}
     // One block of one slot; `v` is the control value 0..1. Input and output may be the same block.
     void Traitement(long mode, int64_t slot, const float* in, float* out, int64_t n, float v);
+    // The blocks of several slots in place, exactly as one Traitement per slot in the order given.
+    void TraitementLot(long mode, const int64_t* slots, float* const* blocs, int64_t nbr, int64_t n, float v);
 
     float GetGain() const { return mGain; }
 
   private:
     void Expression(const float* in, float* out, int64_t n, float v);
     void Wha(int64_t s, const float* in, float* out, int64_t n, float v);
+    void CiblesWha(float v);
+    void MajStable(float v);
+    // The wah of slots whose coefficients no longer move: every slot's filter side by side.
+    void WhaFixe(const int64_t* slots, float* const* blocs, int64_t nbr, int64_t n);
 
     // Peaking filter coefficients y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
     struct Coefs

@@ -2,9 +2,11 @@
 #include "Filtrage.h"
 
 #include "TablesMoteur.h"
+#include "Vecteur.h"
 
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 CFiltrage::CFiltrage() = default;
 
@@ -89,6 +91,12 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
     mFmAmount = mFmDepthAmount = 0.0f;
     mDecalage = mDecalageCible = mResonanceBase = 0.0f;
     mActif = mUtilise = mNbrUsers = 0;
+    // Only the dither's low 23 bits carry on from step to step (the bit added above them is lost
+    // in the multiply), so B steps at once are one multiply by 16807^B modulo 2^23.
+    mSautDither = 1;
+    for (int64_t i = 0; i < mBloc; ++i)
+        mSautDither = (mSautDither * 16807u) & 0x7FFFFFu;
+    (void)Avx2Disponible(); // the processor is asked here, not first on the audio thread
     ChgtFreq(static_cast<float>(sampleRate));
     return 0;
 }
@@ -166,28 +174,118 @@ long CFiltrage::Parametrage(ParamFiltrage* p, long code)
 
 void CFiltrage::Filtrage()
 {
-    if (!mSortie.Pret())
+    ReglageBloc lot[kNbrVoies];
+    const int64_t n = PrepareLot(lot);
+    if (n > 0)
+    {
+        CFiltrage* banques[1] = {this};
+        const ReglageBloc* lots[1] = {lot};
+        const int64_t nbr[1] = {n};
+        EchelleLots(banques, lots, nbr, 1);
+    }
+}
+
+void CFiltrage::FiltrageEnsemble(CFiltrage& a, CFiltrage& b)
+{
+    if (LargeurVecteurs() == 1 || a.mBloc != b.mBloc)
+    {
+        a.Filtrage();
+        b.Filtrage();
         return;
-    if (mActif != 0)
+    }
+    ReglageBloc lotA[kNbrVoies];
+    const int64_t nA = a.PrepareLot(lotA);
+    // b must see a's new block when it reads one of a's outputs: then a renders first.
+    if (b.LitSortieDe(a))
     {
-        mDecalage = PasLissage(mDecalage, mDecalageCible, mCoefBloc);
-        for (int64_t s = 0; s < kNbrVoies; ++s)
+        if (nA > 0)
         {
-            if (mEtat[s] == kEtatSonne)
-            {
-                if (EntreeLiee(s))
-                    FiltrageVoie(s);
-                else
-                    mSortie.BlocRepos(s); // never hand on a stale block
-            }
-            mEtatPrecedent[s] = mEtat[s];
+            CFiltrage* banques[1] = {&a};
+            const ReglageBloc* lots[1] = {lotA};
+            const int64_t nbr[1] = {nA};
+            EchelleLots(banques, lots, nbr, 1);
         }
+        b.Filtrage();
+        return;
     }
-    else if (mUtilise != 0)
+    ReglageBloc lotB[kNbrVoies];
+    const int64_t nB = b.PrepareLot(lotB);
+    CFiltrage* banques[2] = {&a, &b};
+    const ReglageBloc* lots[2] = {lotA, lotB};
+    const int64_t nbr[2] = {nA, nB};
+    if (nA + nB > 0)
+        EchelleLots(banques, lots, nbr, 2);
+}
+
+bool CFiltrage::Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin,
+                    const BufferAudio* sauf) const
+{
+    const auto de = [debut, fin, sauf](const BufferAudio* d)
     {
-        mUtilise = 0;
-        mSortie.EffaceTout();
+        return d != nullptr && d != sauf && std::less_equal<const BufferAudio*>()(debut, d) &&
+               std::less<const BufferAudio*>()(d, fin);
+    };
+    if (de(mInAudio[s]) || de(mInFm[s]) || de(mInDecalage[s]) || de(mInFmDepth[s]) || de(mInQuantite19[s]) ||
+        de(mInCoupureDirecte[s]))
+        return true;
+    for (int64_t c = 0; c < kNbrCordons; ++c)
+        if (de(mInCoupures[s].source[c]) || de(mInResonances[s].source[c]))
+            return true;
+    return false;
+}
+
+bool CFiltrage::LitSortieDe(const CFiltrage& autre) const
+{
+    if (mActif == 0 || !mSortie.Pret())
+        return false;
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+        if (mEtat[s] == kEtatSonne && Lit(s, &autre.mSortie.desc[0], &autre.mSortie.desc[kNbrVoies], nullptr))
+            return true;
+    return false;
+}
+
+int64_t CFiltrage::PrepareLot(ReglageBloc* lot)
+{
+    if (!mSortie.Pret())
+        return 0;
+    if (mActif == 0)
+    {
+        if (mUtilise != 0)
+        {
+            mUtilise = 0;
+            mSortie.EffaceTout();
+        }
+        return 0;
     }
+    mDecalage = PasLissage(mDecalage, mDecalageCible, mCoefBloc);
+
+    // A slot that reads another slot's output of this bank (no patch does so) must see that
+    // slot's new block: then, as when tests ask for it, each slot runs on its own in slot order.
+    bool unParUn = LargeurVecteurs() == 1;
+    for (int64_t s = 0; s < kNbrVoies && !unParUn; ++s)
+        unParUn =
+            mEtat[s] == kEtatSonne && Lit(s, &mSortie.desc[0], &mSortie.desc[kNbrVoies], &mSortie.desc[s]);
+    int64_t n = 0;
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        if (mEtat[s] == kEtatSonne)
+        {
+            if (EntreeLiee(s))
+            {
+                PrepareVoie(s, lot[n]);
+                if (unParUn)
+                    EchelleVoie(lot[n]);
+                else
+                    ++n;
+            }
+            else
+            {
+                mSortie.BlocRepos(s); // never hand on a stale block
+            }
+        }
+        mEtatPrecedent[s] = mEtat[s];
+    }
+    return n;
 }
 
 namespace
@@ -219,7 +317,13 @@ void CFiltrage::FiltrageVoie(int64_t slot)
         mSortie.BlocRepos(s);
         return;
     }
+    ReglageBloc r;
+    PrepareVoie(s, r);
+    EchelleVoie(r);
+}
 
+void CFiltrage::PrepareVoie(int64_t s, ReglageBloc& r)
+{
     mCoupure[s] = mCoupure[s] - 0.05f * (mCoupure[s] - mCoupureCible[s]);
     float* out = mSortie.Bloc(s);
     DecaleGarde(out, mGarde, mBloc);
@@ -265,21 +369,31 @@ void CFiltrage::FiltrageVoie(int64_t slot)
 
     const bool passeHaut = mType[s] != kPasseBas;
     const float k = q / 5.8f + (passeHaut ? 1.0f : 0.0f);
-    const float retour = 0.52f * k;
-    const float* in = mInAudio[s]->data;
-    if (pente24)
+    r.s = s;
+    r.in = mInAudio[s]->data;
+    r.out = out;
+    r.g = gAncien;
+    r.pasG = pasG;
+    r.retour = 0.52f * k;
+    r.pente24 = pente24;
+    r.passeHaut = passeHaut;
+}
+
+void CFiltrage::EchelleVoie(const ReglageBloc& r)
+{
+    if (r.pente24)
     {
-        if (passeHaut)
-            Echelle<4, true>(s, in, out, gAncien, pasG, retour);
+        if (r.passeHaut)
+            Echelle<4, true>(r.s, r.in, r.out, r.g, r.pasG, r.retour);
         else
-            Echelle<4, false>(s, in, out, gAncien, pasG, retour);
+            Echelle<4, false>(r.s, r.in, r.out, r.g, r.pasG, r.retour);
     }
     else
     {
-        if (passeHaut)
-            Echelle<2, true>(s, in, out, gAncien, pasG, retour);
+        if (r.passeHaut)
+            Echelle<2, true>(r.s, r.in, r.out, r.g, r.pasG, r.retour);
         else
-            Echelle<2, false>(s, in, out, gAncien, pasG, retour);
+            Echelle<2, false>(r.s, r.in, r.out, r.g, r.pasG, r.retour);
     }
 }
 
@@ -339,6 +453,156 @@ void CFiltrage::Echelle(int64_t s, const float* in, float* out, float g, float p
         mEntreePrec[s][e] = xp[e];
     }
     mRetour[s] = fb;
+}
+
+namespace
+{
+// The saturation table as (entry, step to the next entry) pairs: the step is the same float
+// subtraction the scalar ladder makes.
+struct PaireTanh
+{
+    float t, d;
+};
+struct TablePaires
+{
+    PaireTanh p[49];
+};
+constexpr TablePaires FaitPaires()
+{
+    TablePaires r{};
+    for (int j = 0; j < 49; ++j)
+        r.p[j] = {sTableTanh[j], sTableTanh[j + 1] - sTableTanh[j]};
+    return r;
+}
+constexpr TablePaires kPairesTanh = FaitPaires();
+
+// Silent input and throw-away output of the lanes that no slot fills.
+const float kZeros[kBlocMax] = {};
+float sPoubelle[kBlocMax];
+
+// Every lane's ladder state and block values, lane l in element l; the slots of up to two banks.
+constexpr int64_t kLanesMax = 2 * kNbrVoies;
+struct LotEchelle
+{
+    const float* in[kLanesMax];
+    float* out[kLanesMax];
+    alignas(32) float y[4][kLanesMax];
+    alignas(32) float xp[4][kLanesMax];
+    alignas(32) float fb[kLanesMax];
+    alignas(32) float g[kLanesMax];
+    alignas(32) float pasG[kLanesMax];
+    alignas(32) float retour[kLanesMax];
+    alignas(32) float prise2[kLanesMax]; // mask: the 12 dB tap
+    alignas(32) float haut[kLanesMax];   // mask: high-pass output
+    alignas(32) uint32_t d[kLanesMax];
+};
+
+namespace noyau4
+{
+#include "FiltrageNoyau.inc"
+} // namespace noyau4
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace noyau8
+{
+#include "FiltrageNoyau.inc"
+} // namespace noyau8
+#pragma GCC pop_options
+#endif
+} // namespace
+
+void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const* lots, const int64_t* nbr,
+                            int64_t nbBanques)
+{
+    // Eight lanes a vector where the processor has them, else four; the lanes past the slots run
+    // on silence into a throw-away buffer.
+    const bool large = LargeurVecteurs() == 8;
+    const int64_t largeur = large ? 8 : 4;
+    int64_t n = 0;
+    for (int64_t b = 0; b < nbBanques; ++b)
+        n += nbr[b];
+    const int64_t lanes = (n + largeur - 1) / largeur * largeur;
+    const int64_t bloc = banques[0]->mBloc;
+
+    LotEchelle l;
+    float tous; // a lane mask: every bit set
+    {
+        const uint32_t u = 0xFFFFFFFFu;
+        std::memcpy(&tous, &u, sizeof tous);
+    }
+    int64_t k = 0;
+    for (int64_t b = 0; b < nbBanques; ++b)
+    {
+        const CFiltrage& f = *banques[b];
+        uint32_t x = f.mDither & 0x7FFFFFu;
+        for (int64_t i = 0; i < nbr[b]; ++i, ++k)
+        {
+            const ReglageBloc& r = lots[b][i];
+            l.in[k] = r.in;
+            l.out[k] = r.out;
+            for (int e = 0; e < 4; ++e)
+            {
+                l.y[e][k] = f.mEtage[r.s][e];
+                l.xp[e][k] = f.mEntreePrec[r.s][e];
+            }
+            l.fb[k] = f.mRetour[r.s];
+            l.g[k] = r.g;
+            l.pasG[k] = r.pasG;
+            l.retour[k] = r.retour;
+            l.prise2[k] = r.pente24 ? 0.0f : tous;
+            l.haut[k] = r.passeHaut ? tous : 0.0f;
+            l.d[k] = x; // the slot's dither starts where the bank's previous slot's ended
+            x = (x * f.mSautDither) & 0x7FFFFFu;
+        }
+    }
+    for (; k < lanes; ++k)
+    {
+        l.in[k] = kZeros;
+        l.out[k] = sPoubelle;
+        for (int e = 0; e < 4; ++e)
+            l.y[e][k] = l.xp[e][k] = 0.0f;
+        l.fb[k] = l.g[k] = l.pasG[k] = l.retour[k] = l.prise2[k] = l.haut[k] = 0.0f;
+        l.d[k] = 1;
+    }
+
+#if QUORX_V8_AVX2
+    if (large)
+        noyau8::NoyauEchelle<V8F>(l, lanes, bloc);
+    else
+        noyau4::NoyauEchelle<V4F>(l, lanes, bloc);
+#else
+    noyau4::NoyauEchelle<V4F>(l, lanes, bloc);
+#endif
+
+    k = 0;
+    for (int64_t b = 0; b < nbBanques; ++b)
+    {
+        CFiltrage& f = *banques[b];
+        for (int64_t i = 0; i < nbr[b]; ++i, ++k)
+        {
+            const int64_t s = lots[b][i].s;
+            // A non-finite input must not lock the ladder up: start it again from rest.
+            float somme = l.fb[k];
+            for (int e = 0; e < 4; ++e)
+                somme += l.y[e][k] + l.xp[e][k];
+            if (!std::isfinite(somme))
+            {
+                for (int e = 0; e < 4; ++e)
+                    l.y[e][k] = l.xp[e][k] = 0.0f;
+                l.fb[k] = 0.0f;
+            }
+            for (int e = 0; e < 4; ++e)
+            {
+                f.mEtage[s][e] = l.y[e][k];
+                f.mEntreePrec[s][e] = l.xp[e][k];
+            }
+            f.mRetour[s] = l.fb[k];
+        }
+        if (nbr[b] > 0)
+            f.mDither = l.d[k - 1];
+    }
 }
 
 long CFiltrage::SetAdrBufferInput(const BufferAudio* src, int64_t slot)

@@ -72,6 +72,9 @@ class CFiltrage
     long Parametrage(ParamFiltrage* p, long code);
     // Per-block call: every sounding slot with a bound audio input is filtered.
     void Filtrage();
+    // a.Filtrage() then b.Filtrage(), with the slots of both banks run side by side when b reads
+    // none of a's outputs.
+    static void FiltrageEnsemble(CFiltrage& a, CFiltrage& b);
     // One slot's block.
     void FiltrageVoie(int64_t slot);
 
@@ -92,14 +95,42 @@ class CFiltrage
     int64_t GetPoles(int64_t slot) const { return mPoles[BorneVoie(slot)]; }
 
   private:
+    // What a slot's block needs once its block-rate values are worked out.
+    struct ReglageBloc
+    {
+        int64_t s;
+        const float* in;
+        float* out;
+        float g, pasG, retour;
+        bool pente24, passeHaut;
+    };
+
+    // Block-rate part of a slot with a bound input: glides, modulation, coefficient; the guard
+    // moved. The ladder then runs alone (Echelle) or beside the other slots (EchelleLots).
+    void PrepareVoie(int64_t s, ReglageBloc& r);
+    void EchelleVoie(const ReglageBloc& r);
     template <int kPoles, bool kPasseHaut>
     void Echelle(int64_t s, const float* in, float* out, float g, float pasG, float retour);
+    // The block-rate part of every sounding slot (slot order) into `lot`, and their count; the
+    // silent and unbound slots are handled here, and so is every slot (count 0) when they must
+    // run one after another.
+    int64_t PrepareLot(ReglageBloc* lot);
+    // The ladders of the prepared slots of one or two banks side by side: each lane makes the
+    // scalar ladder's operations, and each bank's dither runs on as if its slots came one after
+    // another.
+    static void EchelleLots(CFiltrage* const* banques, const ReglageBloc* const* lots, const int64_t* nbr,
+                            int64_t nbBanques);
+    // A sounding slot of this bank reads an output of `autre`.
+    bool LitSortieDe(const CFiltrage& autre) const;
+    // Slot s reads one of the descriptors [debut, fin) other than `sauf`.
+    bool Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin, const BufferAudio* sauf) const;
     bool EntreeLiee(int64_t s) const { return mInAudio[s] != nullptr && mInAudio[s]->data != nullptr; }
 
     float mFs = 44100.0f;
     float mInvFs = 1.0f / 44100.0f;
     float mCoefBloc = 0.0f; // offset glide per block: 50 ms time constant
     uint32_t mDither = 1;
+    uint32_t mSautDither = 1; // 16807^B mod 2^23: the dither a whole block further on
     int64_t mBloc = kBlocDefaut;
     int64_t mGarde = kGardeDefaut;
     int64_t mNbrVoies = 0;

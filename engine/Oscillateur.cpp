@@ -164,6 +164,8 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
         v.inBruit.Vide();
         ReInitVoie(s);
         v.etat = kEtatMuet;
+        v.largeurUtilisee = 0.1f;
+        CalculParametres(v);
         v.sinusPas = static_cast<float>(mTailleSinus) / 4.0f;
     }
 
@@ -588,7 +590,9 @@ bool COscillateur::GestionNote(Voie& v, const Passe& ps)
         v.freqChangee = true;
     }
 
-    if (v.etatSynchro == kSynchroRepos)
+    // A pending reset does not wait for a pending edge or sync: the slot restarts from the read
+    // position now (waiting would make every block until then rewrite from there).
+    if (v.etatSynchro == kSynchroRepos || v.resetDemande)
     {
         v.modeVerrou = v.modeSynchro;
         if (w != v.largeurUtilisee)

@@ -111,7 +111,10 @@ class COscillateur
     void TraitBufferModulationWidth(int64_t slot);
 
     // Step tables in use (for tests and tools).
-    const JeuEchelons& Echelons() const { return *mEchelons; }
+    const JeuEchelons& Echelons() const
+    {
+        return mEchelons != nullptr ? *mEchelons : EchelonsPourFrequence(mFs);
+    }
     // Frequency a slot is generating now (Hz) and its period in 1/os-sample units.
     float FrequenceVoie(int64_t slot) const { return mVoie[BorneVoie(slot)].f; }
     int64_t PeriodeVoie(int64_t slot) const { return mVoie[BorneVoie(slot)].periode; }
@@ -140,23 +143,23 @@ class COscillateur
         // Pitch and width.
         float f = 10.0f; // Hz
         float invF = 0.1f;
-        float largeurLisse = 0.1f;    // w, gliding toward its target
+        float largeurLisse = 0.1f; // w, gliding toward its target
         float largeurCible = 0.1f;
         float largeurUtilisee = 0.1f; // width the generator runs with
 
         // Generator (units of 1/os sample).
         int64_t periode = 1; // P
         float invP = 1.0f;
-        float pas = 0.0f;       // phase step os / P per sample
-        int64_t largeurW = 0;   // W = round(P w)
-        float seuilBas = 0.0f;  // wrap threshold
-        float seuilHaut = 0.0f; // width-edge threshold
-        double phase = 0.0;     // 0.5 at a period start, falling by 1 per period
-        int64_t compteur = 0;   // since the period start
-        float carre = -0.5f;    // square level, +-0.5
+        float pas = 0.0f;        // phase step os / P per sample
+        int64_t largeurW = 0;    // W = round(P w)
+        float seuilBas = 0.0f;   // wrap threshold
+        float seuilHaut = 0.0f;  // width-edge threshold
+        double phase = 0.0;      // 0.5 at a period start, falling by 1 per period
+        int64_t compteur = 0;    // since the period start
+        float carre = -0.5f;     // square level, +-0.5
         float triNiveau = -0.5f; // pulse level fed to the triangle's integrator
-        bool haute = false;     // in the high part of the period
-        int64_t retard = 0;     // edge delay counter
+        bool haute = false;      // in the high part of the period
+        int64_t retard = 0;      // edge delay counter
         int64_t etatSynchro = kSynchroRepos;
         int64_t modeVerrou = 0; // sync mode latched between sync events
         double phaseSynchro = 0.0;
@@ -225,7 +228,7 @@ class COscillateur
         bool carre = false;
         bool triangle = false;
         bool sinus = false;
-        bool limitee = false;      // any band-limited waveform
+        bool limitee = false;       // any band-limited waveform
         bool carreMaintenu = false; // the square ring is written (square or triangle on)
     };
 

@@ -33,13 +33,18 @@ template <bool kAjoute>
 void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int64_t n, float signe,
                float& niveau, float cible, float coef)
 {
-    for (int64_t k = 0; k < n; ++k)
+    int64_t k = 0;
+    for (; k < n && std::fabs(niveau - cible) > 0.01f; ++k)
     {
-        if (std::fabs(niveau - cible) > 0.01f)
-            niveau = PasLissage(niveau, cible, coef);
-        else
-            niveau = cible;
+        niveau = PasLissage(niveau, cible, coef);
         const float x = signe * fifo[(lecture + k) & masque] * niveau;
+        d[k] = kAjoute ? d[k] + x : x;
+    }
+    niveau = k < n ? cible : niveau; // within 0.01: the target from here on
+    const float g = signe * niveau;
+    for (; k < n; ++k)
+    {
+        const float x = g * fifo[(lecture + k) & masque];
         d[k] = kAjoute ? d[k] + x : x;
     }
 }
@@ -156,12 +161,13 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 int64_t* g = maitre->gate;
                 cur = g[i];
                 const int64_t prec = g[i - 1];
-                const int64_t quart = static_cast<int64_t>(
-                    std::trunc((static_cast<double>(mFsOs) * static_cast<double>(maitre->inverse) + 0.5) * 0.25));
+                const int64_t quart = static_cast<int64_t>(std::trunc(
+                    (static_cast<double>(mFsOs) * static_cast<double>(maitre->inverse) + 0.5) * 0.25));
                 if (prec - cur > quart && cur < quart && cur > -30 * mOs && v.etatSynchro != kFrontAttendu)
                 {
                     g[i - 1] = kSynchroMuette; // a regenerated sample must not see it again
-                    if (v.modeVerrou != 2 || static_cast<double>(v.compteur) > 0.75 * static_cast<double>(v.periode))
+                    if (v.modeVerrou != 2 ||
+                        static_cast<double>(v.compteur) > 0.75 * static_cast<double>(v.periode))
                     {
                         v.etatSynchro = kSynchroAttendue;
                         v.retard = 1;
@@ -248,7 +254,8 @@ void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64
     if (synchro)
         v.compteur = base;
     else
-        v.compteur = static_cast<int64_t>(std::trunc((0.5 - v.phase) * static_cast<double>(v.periode) + 0.5)) - base;
+        v.compteur =
+            static_cast<int64_t>(std::trunc((0.5 - v.phase) * static_cast<double>(v.periode) + 0.5)) - base;
     const int64_t j0 = mCentre + v.compteur - (largeur ? v.largeurW : 0);
     if (ps.scie)
         AjouteResidu(v.fifoScie, mEchelons->scie, scie, j0, curseur);

@@ -242,6 +242,7 @@ class CQuor
     float* mFifoD = nullptr;
     float* mFifoVoix[kNbrPositions] = {};
     float* mSignal = nullptr;
+    float mSignaux[kNbrVoies][kBlocMax] = {}; // the output stage: each sounding slot's signal
     float* mPanG = nullptr;
     float* mPanD = nullptr;
     float* mAnneauG = nullptr;

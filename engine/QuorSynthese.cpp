@@ -87,8 +87,9 @@ void CQuor::Synthese()
         o.Synthese();
     mMixe.GestionSuperMixe();
     mMatrice.Gestion();
-    for (CFiltrage& f : mFiltre)
-        f.Filtrage();
+    // F1 with F2, then F3 with F4: each pair's slots side by side unless one reads the other.
+    CFiltrage::FiltrageEnsemble(mFiltre[0], mFiltre[1]);
+    CFiltrage::FiltrageEnsemble(mFiltre[2], mFiltre[3]);
     for (CVca& v : mVca)
         v.GestionVca(mResetVca);
     std::memset(mResetVca, 0, sizeof(mResetVca));
@@ -228,11 +229,19 @@ void CQuor::PassageVoies()
 void CQuor::EtageSortie()
 {
     const int64_t B = mBloc;
+    // Each sounding slot's signal, then the expression stage over all of them, then in slot
+    // order each one's voice output, pan and routing (the sums keep the slot order).
+    int64_t voies[kNbrVoies];
+    float* signaux[kNbrVoies];
+    int64_t n = 0;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         if (mEtatVoie[s] != kEtatSonne)
             continue;
         const bool reprise = mEtatVoiePrecedent[s] == kEtatMuet;
+        float* signal = mSignaux[n];
+        voies[n] = s;
+        signaux[n++] = signal;
 
         // Line gains; the balance is held inside 0..1 so the square roots stay real.
         const float balance = BorneF(mBalance[s], 0.0f, 1.0f);
@@ -254,7 +263,7 @@ void CQuor::EtageSortie()
             {
                 gI = PasLissage(gI, cibleI, mCoef10);
                 gII = PasLissage(gII, cibleII, mCoef10);
-                mSignal[k] = gI * ampI[k] + gII * ampII[k];
+                signal[k] = gI * ampI[k] + gII * ampII[k];
             }
             mGainLigneI[s] = gI;
             mGainLigneII[s] = gII;
@@ -264,22 +273,29 @@ void CQuor::EtageSortie()
             mGainLigneI[s] = cibleI;
             mGainLigneII[s] = cibleII;
             for (int64_t k = 0; k < B; ++k)
-                mSignal[k] = cibleI * ampI[k] + cibleII * ampII[k];
+                signal[k] = cibleI * ampI[k] + cibleII * ampII[k];
         }
+    }
 
-        // Expression stage.
-        if (mWha != 0)
-            mExpWha.Traitement(mExpressionActive != 0 ? CExpWha::kModeExpressionWha : CExpWha::kModeWha, s,
-                               mSignal, mSignal, B, mExpression);
-        else if (mExpressionActive != 0)
-            mExpWha.Traitement(CExpWha::kModeExpression, s, mSignal, mSignal, B, mExpression);
+    // Expression stage.
+    if (mWha != 0)
+        mExpWha.TraitementLot(mExpressionActive != 0 ? CExpWha::kModeExpressionWha : CExpWha::kModeWha, voies,
+                              signaux, n, B, mExpression);
+    else if (mExpressionActive != 0)
+        mExpWha.TraitementLot(CExpWha::kModeExpression, voies, signaux, n, B, mExpression);
+
+    for (int64_t i = 0; i < n; ++i)
+    {
+        const int64_t s = voies[i];
+        const float* signal = signaux[i];
+        const bool reprise = mEtatVoiePrecedent[s] == kEtatMuet;
 
         // The four cards of a voice position share its output.
         if (kMultiSortie)
         {
             float* voix = mFifoVoix[s % kNbrPositions] + mFifoRemplissage;
             for (int64_t k = 0; k < B; ++k)
-                voix[k] += mSignal[k];
+                voix[k] += signal[k];
         }
 
         // Pan: at most one smoothing step per block.
@@ -321,8 +337,8 @@ void CQuor::EtageSortie()
         }
         for (int64_t k = 0; k < B; ++k)
         {
-            mPanG[k] = mSignal[k] * gainG;
-            mPanD[k] = mSignal[k] * gainD;
+            mPanG[k] = signal[k] * gainG;
+            mPanD[k] = signal[k] * gainD;
             destG[k] += mPanG[k];
             destD[k] += mPanD[k];
         }
@@ -338,45 +354,59 @@ void CQuor::BusAnneau()
     const int64_t B = mBloc;
     float surG[2 * kBlocMax];
     float surD[2 * kBlocMax];
-    const float* entrees[2] = {mAnneauG, mAnneauD};
-    float* sur[2] = {surG, surD};
 
-    for (int64_t c = 0; c < 2; ++c)
+    // Both channels in one pass, so their two recursions overlap; each keeps its own state.
     {
-        EtatFiltreBus& f = mFiltreBus[c];
-        const float* in = entrees[c];
-        float* y = sur[c];
+        EtatFiltreBus g = mFiltreBus[0];
+        EtatFiltreBus d = mFiltreBus[1];
         for (int64_t n = 0; n < 2 * B; ++n)
         {
-            const float x = kBusGain * in[n / 2];
-            const float v = AntiDenormal(x + 2.0f * f.x1 + f.x2 - kBusA1 * f.y1 - kBusA2 * f.y2);
-            f.x2 = f.x1;
-            f.x1 = x;
-            f.y2 = f.y1;
-            f.y1 = v;
-            y[n] = v;
+            const float xg = kBusGain * mAnneauG[n / 2];
+            const float xd = kBusGain * mAnneauD[n / 2];
+            const float vg = AntiDenormal(xg + 2.0f * g.x1 + g.x2 - kBusA1 * g.y1 - kBusA2 * g.y2);
+            const float vd = AntiDenormal(xd + 2.0f * d.x1 + d.x2 - kBusA1 * d.y1 - kBusA2 * d.y2);
+            g.x2 = g.x1;
+            g.x1 = xg;
+            g.y2 = g.y1;
+            g.y1 = vg;
+            d.x2 = d.x1;
+            d.x1 = xd;
+            d.y2 = d.y1;
+            d.y1 = vd;
+            surG[n] = vg;
+            surD[n] = vd;
         }
+        mFiltreBus[0] = g;
+        mFiltreBus[1] = d;
     }
     if (mRingModActif != 0 && mAnneauUtilise)
         mRingMod.TraitementSurech(surG, surD, nullptr, nullptr, B);
 
-    float* sorties[2] = {mEffetsG, mEffetsD};
-    for (int64_t c = 0; c < 2; ++c)
     {
-        EtatFiltreBus& f = mFiltreBus[2 + c];
-        float* y = sur[c];
-        float* out = sorties[c];
+        EtatFiltreBus g = mFiltreBus[2];
+        EtatFiltreBus d = mFiltreBus[3];
         for (int64_t n = 0; n < 2 * B; ++n)
         {
-            const float x = kBusGain * SoftClip(y[n]);
-            const float v = x + 2.0f * f.x1 + f.x2 - kBusA1 * f.y1 - kBusA2 * f.y2;
-            f.x2 = f.x1;
-            f.x1 = x;
-            f.y2 = f.y1;
-            f.y1 = v;
+            const float xg = kBusGain * SoftClip(surG[n]);
+            const float xd = kBusGain * SoftClip(surD[n]);
+            const float vg = xg + 2.0f * g.x1 + g.x2 - kBusA1 * g.y1 - kBusA2 * g.y2;
+            const float vd = xd + 2.0f * d.x1 + d.x2 - kBusA1 * d.y1 - kBusA2 * d.y2;
+            g.x2 = g.x1;
+            g.x1 = xg;
+            g.y2 = g.y1;
+            g.y1 = vg;
+            d.x2 = d.x1;
+            d.x1 = xd;
+            d.y2 = d.y1;
+            d.y1 = vd;
             if ((n & 1) == 0)
-                out[n / 2] += v;
+            {
+                mEffetsG[n / 2] += vg;
+                mEffetsD[n / 2] += vd;
+            }
         }
+        mFiltreBus[2] = g;
+        mFiltreBus[3] = d;
     }
 }
 

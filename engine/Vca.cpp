@@ -1,7 +1,10 @@
 // CVca: the amplifier bank: set-up, messages, bindings and the per-block gain.
 #include "Vca.h"
 
+#include "Vecteur.h"
+
 #include <cmath>
+#include <functional>
 
 CVca::CVca() = default;
 
@@ -30,12 +33,13 @@ long CVca::Init(ParamVca* p, long bankId, long sampleRate)
         mBloc = kBlocDefaut;
         mGarde = kGardeDefaut;
     }
-    mTravail = AlloueZero<float>(mGarde + mBloc);
+    mTravail = AlloueZero<float>(mGarde + mBloc + kNbrVoies * mBloc);
     if (mTravail == nullptr || !mSortie.Alloue(mGarde, mBloc, 0, kElementFloat))
     {
         Fin();
         return 1;
     }
+    mLots = mTravail + mGarde + mBloc;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         mEtat[s] = kEtatMuet;
@@ -66,6 +70,7 @@ void CVca::Fin()
 {
     mSortie.Libere();
     Libere(mTravail);
+    mLots = nullptr;
     mActif = mUtilise = mNbrEntrees = mNbrUsers = 0;
 }
 
@@ -105,8 +110,10 @@ void CVca::GestionVca(const uint8_t* departs)
 {
     if (!mSortie.Pret() || mTravail == nullptr)
         return;
-    if (mActif != 0)
+    if (mActif != 0 && (LargeurVecteurs() == 1 || LitAutreVoie()))
     {
+        // Slot after slot (a slot that reads another slot's output of this bank sees its new
+        // block; tests ask for this order too).
         for (int64_t s = 0; s < kNbrVoies; ++s)
         {
             if (mEtat[s] != kEtatSonne)
@@ -141,6 +148,88 @@ void CVca::GestionVca(const uint8_t* departs)
             }
         }
     }
+    else if (mActif != 0)
+    {
+        // Every sounding slot's block side by side: lane l of row j of mLots is sample j of
+        // voies[l]. Each lane makes its slot's operations in its slot's order.
+        int64_t voies[kNbrVoies];
+        alignas(16) float cible[kNbrVoies], gain[kNbrVoies];
+        int64_t n = 0;
+        for (int64_t s = 0; s < kNbrVoies; ++s)
+        {
+            if (mEtat[s] != kEtatSonne)
+                continue;
+            float niveau = mNiveau[s] - (mNiveau[s] - mNiveauCible[s]) * mCoefBloc;
+            if (!(niveau >= 1e-30f))
+                niveau = 0.0f;
+            mNiveau[s] = niveau;
+            const BufferAudio* amplitude = mInAmplitude[s];
+            float* t = mLots + n;
+            if (amplitude != nullptr && amplitude->data != nullptr)
+                for (int64_t j = 0; j < mBloc; ++j)
+                    t[j * kNbrVoies] = amplitude->data[j] * niveau;
+            else
+                for (int64_t j = 0; j < mBloc; ++j)
+                    t[j * kNbrVoies] = niveau;
+            cible[n] = CibleModulation(s);
+            gain[n] = departs != nullptr && departs[s] != 0 ? cible[n] : mGainModulation[s];
+            voies[n++] = s;
+        }
+        if (n == 0)
+            return;
+
+        // The modulation gain glides per sample toward its target: one smoothing step per sample
+        // and lane, the lanes past n on zeros.
+        const int64_t nv = (n + 3) / 4;
+        for (int64_t l = n; l < 4 * nv; ++l)
+        {
+            cible[l] = gain[l] = 0.0f;
+            for (int64_t j = 0; j < mBloc; ++j)
+                mLots[j * kNbrVoies + l] = 0.0f;
+        }
+        V4F g[kNbrVoies / 4], c[kNbrVoies / 4];
+        for (int64_t v = 0; v < nv; ++v)
+        {
+            g[v] = V4F::De(gain + 4 * v);
+            c[v] = V4F::De(cible + 4 * v);
+        }
+        const V4F coef = V4F::Un(mCoefEch);
+        for (int64_t j = 0; j < mBloc; ++j)
+        {
+            float* rang = mLots + j * kNbrVoies;
+            for (int64_t v = 0; v < nv; ++v)
+            {
+                g[v] = AntiDenormal(g[v] - (g[v] - c[v]) * coef);
+                Range(rang + 4 * v, V4F::De(rang + 4 * v) * g[v]);
+            }
+        }
+        for (int64_t v = 0; v < nv; ++v)
+            Range(gain + 4 * v, g[v]);
+
+        for (int64_t l = 0; l < n; ++l)
+        {
+            const int64_t s = voies[l];
+            mGainModulation[s] = gain[l];
+            float* out = mSortie.Bloc(s);
+            DecaleGarde(out, mGarde, mBloc);
+            const BufferAudio* in = mInAudio[s];
+            const float* t = mLots + l;
+            if (in != nullptr && in->data != nullptr)
+            {
+                // A negative amplitude silences the sample instead of inverting it.
+                for (int64_t j = 0; j < mBloc; ++j)
+                {
+                    const float a = t[j * kNbrVoies];
+                    out[j] = a < 0.0f ? 0.0f : a * in->data[j];
+                }
+            }
+            else
+            {
+                for (int64_t j = 0; j < mBloc; ++j)
+                    out[j] = 0.0f;
+            }
+        }
+    }
     else if (mUtilise != 0)
     {
         mUtilise = 0;
@@ -154,11 +243,32 @@ namespace
 constexpr float kModulationMax = 10.0f;
 } // namespace
 
-void CVca::TraitBufferModulation(int64_t slot, bool depart)
+bool CVca::LitAutreVoie() const
 {
-    const int64_t s = BorneVoie(slot);
-    if (mTravail == nullptr)
-        return;
+    const BufferAudio* debut = &mSortie.desc[0];
+    const BufferAudio* fin = debut + kNbrVoies;
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        if (mEtat[s] != kEtatSonne)
+            continue;
+        const BufferAudio* sauf = &mSortie.desc[s];
+        const auto de = [debut, fin, sauf](const BufferAudio* d)
+        {
+            return d != nullptr && d != sauf && std::less_equal<const BufferAudio*>()(debut, d) &&
+                   std::less<const BufferAudio*>()(d, fin);
+        };
+        if (de(mInAudio[s]) || de(mInAmplitude[s]) || de(mInQuantite5[s]) || de(mInGainDirect[s]) ||
+            de(mInQuantite7[s]) || de(mInQuantite8[s]))
+            return true;
+        for (int64_t c = 0; c < kNbrCordons; ++c)
+            if (de(mInGains[s].source[c]))
+                return true;
+    }
+    return false;
+}
+
+float CVca::CibleModulation(int64_t s) const
+{
     float d = PremierEch(mInQuantite5[s]) * mQuantite5;
     d += PremierEch(mInQuantite7[s]) * mQuantite7[s];
     d += PremierEch(mInQuantite8[s]) * mQuantite8[s];
@@ -167,6 +277,15 @@ void CVca::TraitBufferModulation(int64_t slot, bool depart)
     float cible = 1.0f; // no modulation (and a NaN from a source) leaves the gain at 1
     if (d != 0.0f && !std::isnan(d))
         cible = std::pow(10.0f, 3.0f * BorneF(d, -kModulationMax, kModulationMax));
+    return cible;
+}
+
+void CVca::TraitBufferModulation(int64_t slot, bool depart)
+{
+    const int64_t s = BorneVoie(slot);
+    if (mTravail == nullptr)
+        return;
+    const float cible = CibleModulation(s);
     float g = depart ? cible : mGainModulation[s];
     for (int64_t j = 0; j < mBloc; ++j)
     {

@@ -70,6 +70,10 @@ class CVca
 
   private:
     void MajActivite();
+    // Gain target of a slot's modulation inputs (1 without modulation).
+    float CibleModulation(int64_t s) const;
+    // A sounding slot reads another slot's output of this bank.
+    bool LitAutreVoie() const;
 
     float mFs = 44100.0f;
     float mCoefEch = 1.0f;  // modulation gain glide per sample: 5 ms (1 until the first ChgtFreq)
@@ -78,7 +82,8 @@ class CVca
     int64_t mGarde = kGardeDefaut;
     int64_t mNbrVoies = 0;
     float mQuantite5 = 0.0f;
-    float* mTravail = nullptr; // work block of G + B floats
+    float* mTravail = nullptr; // work block of G + B floats, then mLots in the same allocation
+    float* mLots = nullptr;    // every sounding slot's work block, sample-major: [sample][lane]
     int64_t mActif = 0;
     int64_t mUtilise = 0;
     int64_t mNbrEntrees = 0;

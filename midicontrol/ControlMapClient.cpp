@@ -1,87 +1,78 @@
-// ControlMapClient: try-locked audio-thread operations, learn state and parameter smoothing.
+// ControlMapClient: try-locked audio-thread operations, the learn state and queue, configuration
+// choice and the learn menu's operations.
 #include "ControlMapClient.h"
 
-#include <cmath>
+#include <algorithm>
 
-const float ControlSmoothing::sSmoothingCoeffFast = static_cast<float>(1.0 - std::exp(-1.0 / double(44.1f)));
-const float ControlSmoothing::sSmoothingCoeffSlow = static_cast<float>(1.0 - std::exp(-1.0 / double(352.8f)));
-
-void ControlMapSmoothingState::load(const ControlMap* map)
+namespace
 {
-    if (map == nullptr)
-        return;
-    mEntries.clear();
-}
-
-void ControlMapSmoothingState::insert(int parameter)
+// Every client of the process, guarded by gControlMapClientMutex: a removal moves every client
+// that had the removed configuration to the default.
+std::vector<ControlMapClient*>& registeredClients()
 {
-    mEntries.emplace(parameter, Entry{});
+    static std::vector<ControlMapClient*> clients;
+    return clients;
 }
-
-void ControlMapSmoothingState::clear(int parameter)
-{
-    mEntries.erase(parameter);
-}
-
-void ControlMapSmoothingState::setTargetValue(int parameter, float value)
-{
-    const auto found = mEntries.find(parameter);
-    if (found == mEntries.end())
-        return;
-    found->second.target = value;
-    found->second.active = true;
-}
-
-void ControlMapSmoothingState::processMapping(ControlMapHandler* handler)
-{
-    for (auto& [parameter, entry] : mEntries)
-    {
-        if (!entry.active)
-            continue;
-        const float next = ControlSmoothing::process(entry.target, entry.current);
-        if (std::fabs(next - entry.target) < kSmoothingActiveEpsilon)
-        {
-            entry.active = false;
-            entry.current = entry.target;
-        }
-        else
-        {
-            entry.current = next;
-        }
-        if (handler != nullptr)
-            handler->handleControl(parameter, entry.current);
-    }
-}
+} // namespace
 
 ControlMapClient::ControlMapClient() : mRepository(RefCountedSingleton<ControlMapRepository>::getInstance())
 {
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    registeredClients().push_back(this);
 }
 
-ControlMapClient::~ControlMapClient() = default;
-
-void ControlMapClient::processControl(ControlMap::Type type, int control, float value)
+ControlMapClient::~ControlMapClient()
 {
-    ControlMap* map = getCurrent();
-    if (map == nullptr)
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    auto& clients = registeredClients();
+    clients.erase(std::remove(clients.begin(), clients.end(), this), clients.end());
+    mCurrent.store(nullptr, std::memory_order_release);
+}
+
+void ControlMapClient::setCurrent(ControlMap* map)
+{
+    mAssignments.discard(); // requests learnt for the previous configuration
+    mCurrent.store(map, std::memory_order_release);
+    if (map != nullptr)
+        mSmoothing.load(map);
+    else
+        mSmoothing.clearAll();
+}
+
+// --- Audio thread ---------------------------------------------------------------------------------
+
+void ControlMapClient::processControl(Type type, int control, float value)
+{
+    if (getCurrent() == nullptr)
         return;
     const juce::ScopedTryLock tryLock(gControlMapClientMutex);
     if (!tryLock.isLocked())
         return;
-    map->processControl(&mSmoothing, type, control, value);
+    // Read again under the lock: only then can no other thread switch or remove it.
+    if (ControlMap* map = getCurrent())
+        map->processControl(&mSmoothing, type, control, value);
 }
 
-void ControlMapClient::learn(ControlMap::Type type, int control, float value)
+void ControlMapClient::learn(Type type, int control, float value)
 {
-    ControlMap* map = getCurrent();
-    if (map == nullptr)
+    if (getCurrent() == nullptr)
         return;
     const juce::ScopedTryLock tryLock(gControlMapClientMutex);
     if (!tryLock.isLocked())
         return;
-    if (learnMode.load(std::memory_order_relaxed) && mLearntParameter >= 0 &&
-        !map->hasEntry(type, control, mLearntParameter) && control != mLearntControlId)
+    ControlMap* map = getCurrent();
+    if (map == nullptr)
+        return;
+    const int parameter = mLearntParameter.load(std::memory_order_relaxed);
+    if (!learnMode.load(std::memory_order_relaxed) || parameter < 0 || control == mLearntControlId)
+        return;
+    // hasEntry reads the configuration's index, which other instances change under this lock.
+    const juce::ScopedTryLock mapLock(gControlMapMutex);
+    if (!mapLock.isLocked() || map->hasEntry(type, control, parameter))
+        return;
+    // A request dropped by a full queue is not recorded as learnt: the next message retries.
+    if (mAssignments.push(ControlMap::AssignmentRequest{type, control, parameter, value}))
     {
-        map->requestForAssignment(type, control, mLearntParameter, value);
         mLearntControlId = control;
         mLearntControlType = type;
     }
@@ -92,18 +83,35 @@ void ControlMapClient::processMapping(ControlMapHandler* handler)
     if (getCurrent() == nullptr)
         return;
     const juce::ScopedTryLock tryLock(gControlMapClientMutex);
-    if (!tryLock.isLocked())
+    if (!tryLock.isLocked() || getCurrent() == nullptr)
         return;
     mSmoothing.processMapping(handler);
 }
 
-void ControlMapClient::setLearntParameter(int parameter)
+// --- GUI and host threads -------------------------------------------------------------------------
+
+void ControlMapClient::handleAssignmentRequest()
 {
+    if (getCurrent() == nullptr)
+        return;
+    const juce::ScopedLock lock(gControlMapClientMutex);
     ControlMap* map = getCurrent();
     if (map == nullptr)
         return;
+    ControlMap::AssignmentRequest request;
+    while (mAssignments.pop(request))
+        map->applyAssignment(&mSmoothing, request);
+}
+
+void ControlMapClient::setLearntParameter(int parameter)
+{
+    if (getCurrent() == nullptr)
+        return;
     const juce::ScopedLock lock(gControlMapClientMutex);
-    mLearntParameter = parameter;
+    ControlMap* map = getCurrent();
+    if (map == nullptr)
+        return;
+    mLearntParameter.store(parameter, std::memory_order_relaxed);
     mLearntControlId = map->getControlId(parameter);
     mLearntControlType = map->getControlType(parameter);
 }
@@ -120,20 +128,46 @@ int ControlMapClient::getControlId(int parameter) const
     return map == nullptr ? -1 : map->getControlId(parameter);
 }
 
-float ControlMapClient::getMin(ControlMap::Type type, int control, int parameter) const
+float ControlMapClient::getMin(Type type, int control, int parameter) const
 {
+    const juce::ScopedLock lock(gControlMapClientMutex);
     const ControlMap* map = getCurrent();
     if (map != nullptr && type != ControlMap::kTypeNone && control >= 0 && parameter >= 0)
         return map->getMin(type, control, parameter);
     return mDefaultMin;
 }
 
-float ControlMapClient::getMax(ControlMap::Type type, int control, int parameter) const
+float ControlMapClient::getMax(Type type, int control, int parameter) const
 {
+    const juce::ScopedLock lock(gControlMapClientMutex);
     const ControlMap* map = getCurrent();
     if (map != nullptr && type != ControlMap::kTypeNone && control >= 0 && parameter >= 0)
         return map->getMax(type, control, parameter);
     return mDefaultMax;
+}
+
+float ControlMapClient::getMin() const
+{
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    return getMin(mLearntControlType, mLearntControlId, getLearntParameter());
+}
+
+float ControlMapClient::getMax() const
+{
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    return getMax(mLearntControlType, mLearntControlId, getLearntParameter());
+}
+
+int ControlMapClient::getLearntControlId() const
+{
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    return mLearntControlId;
+}
+
+ControlMap::Type ControlMapClient::getLearntControlType() const
+{
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    return mLearntControlType;
 }
 
 void ControlMapClient::setMin(float value)
@@ -141,8 +175,9 @@ void ControlMapClient::setMin(float value)
     if (getCurrent() == nullptr)
         return;
     const juce::ScopedLock lock(gControlMapClientMutex);
-    if (mLearntControlType != ControlMap::kTypeNone && mLearntControlId >= 0)
-        getCurrent()->setMin(mLearntControlType, mLearntControlId, mLearntParameter, value);
+    ControlMap* map = getCurrent();
+    if (map != nullptr && mLearntControlType != ControlMap::kTypeNone && mLearntControlId >= 0)
+        map->setMin(mLearntControlType, mLearntControlId, getLearntParameter(), value);
     else
         mDefaultMin = value;
 }
@@ -152,10 +187,39 @@ void ControlMapClient::setMax(float value)
     if (getCurrent() == nullptr)
         return;
     const juce::ScopedLock lock(gControlMapClientMutex);
-    if (mLearntControlType != ControlMap::kTypeNone && mLearntControlId >= 0)
-        getCurrent()->setMax(mLearntControlType, mLearntControlId, mLearntParameter, value);
+    ControlMap* map = getCurrent();
+    if (map != nullptr && mLearntControlType != ControlMap::kTypeNone && mLearntControlId >= 0)
+        map->setMax(mLearntControlType, mLearntControlId, getLearntParameter(), value);
     else
         mDefaultMax = value;
+}
+
+void ControlMapClient::assign(Type type, int control, int parameter)
+{
+    if (getCurrent() == nullptr)
+        return;
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    ControlMap* map = getCurrent();
+    if (map == nullptr)
+        return;
+    map->addEntry(type, control, parameter);
+    mLearntControlId = control;
+    mLearntControlType = type;
+    mSmoothing.insert(parameter);
+}
+
+void ControlMapClient::clear(int parameter)
+{
+    if (getCurrent() == nullptr)
+        return;
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    ControlMap* map = getCurrent();
+    if (map == nullptr)
+        return;
+    map->removeParameter(parameter);
+    mLearntControlId = -1;
+    mLearntControlType = ControlMap::kTypeNone;
+    mSmoothing.clear(parameter);
 }
 
 void ControlMapClient::load(const juce::String& name)
@@ -163,9 +227,7 @@ void ControlMapClient::load(const juce::String& name)
     if (!mRepository)
         return;
     const juce::ScopedLock lock(gControlMapClientMutex);
-    ControlMap* map = mRepository->get(name);
-    mCurrent.store(map, std::memory_order_release);
-    mSmoothing.load(map);
+    setCurrent(mRepository->get(name));
 }
 
 void ControlMapClient::load(int id)
@@ -181,6 +243,21 @@ ControlMap* ControlMapClient::getDefault() const
     return mRepository ? mRepository->getDefault() : nullptr;
 }
 
+ControlMap* ControlMapClient::getControlMap(const juce::String& name) const
+{
+    return mRepository ? mRepository->get(name) : ControlMapRepository::getEmptyMap();
+}
+
+std::vector<juce::String> ControlMapClient::getConfigNames() const
+{
+    return mRepository ? mRepository->getConfigNames() : std::vector<juce::String>();
+}
+
+int ControlMapClient::getConfigCount() const
+{
+    return mRepository ? mRepository->getConfigCount() : 0;
+}
+
 int ControlMapClient::getCurrentId() const
 {
     const ControlMap* map = getCurrent();
@@ -191,4 +268,51 @@ bool ControlMapClient::isCurrent(const ControlMap* map) const
 {
     const ControlMap* current = getCurrent();
     return current != nullptr && map != nullptr && current->getId() == map->getId();
+}
+
+// --- Learn menu -----------------------------------------------------------------------------------
+
+void ControlMapClient::create(const juce::String& name)
+{
+    if (!mRepository)
+        return;
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    if (!mRepository->exists(name))
+        mRepository->add(name, ControlMap(mRepository->takeAvailableId(), name));
+    load(name);
+    if (ControlMap* map = getCurrent())
+    {
+        map->clear();
+        mSmoothing.load(map);
+    }
+}
+
+void ControlMapClient::duplicate(const juce::String& name)
+{
+    if (!mRepository)
+        return;
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    const ControlMap* source = getCurrent();
+    ControlMap copy(source != nullptr ? *source : *ControlMapRepository::getEmptyMap());
+    copy.setId(mRepository->takeAvailableId());
+    copy.setName(name);
+    mRepository->add(name, copy);
+    load(name);
+}
+
+void ControlMapClient::remove()
+{
+    if (getCurrent() == nullptr || !mRepository)
+        return;
+    const juce::ScopedLock lock(gControlMapClientMutex);
+    ControlMap* removed = getCurrent();
+    if (removed == nullptr)
+        return;
+    mRepository->remove(removed->getName());
+    ControlMap* fallback = mRepository->getDefault();
+    // Every instance holds this lock while its audio thread uses its configuration, so none is
+    // inside the removed one now.
+    for (ControlMapClient* client : registeredClients())
+        if (client->getCurrent() == removed)
+            client->setCurrent(fallback);
 }

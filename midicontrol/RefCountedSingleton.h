@@ -24,7 +24,8 @@ template <class T> class RefCountedSingleton : public juce::ReferenceCountedObje
         ~Ptr() { release(mObject); }
 
         RefCountedSingleton* get() const { return mObject; }
-        RefCountedSingleton* operator->() const { return mObject; }
+        // T's own members: the singleton's statics (exists) would hide T's of the same name.
+        T* operator->() const { return mObject; }
         explicit operator bool() const { return mObject != nullptr; }
         void reset() { release(std::exchange(mObject, nullptr)); }
 

@@ -79,14 +79,18 @@ Quorx::Quorx(audioMasterCallback audioMaster)
                 const juce::File controlFolder =
                     getPluginDataDirectory().getChildFile(juce::String(mPluginSpecific->controlMapFolder));
                 ControlMapRepositoryPtr repository = RefCountedSingleton<ControlMapRepository>::getInstance();
-                repository->init(controlFolder);
-                ControlMapClient& client = mControlManager.getClient();
-                if (ControlMap* defaultMap = client.getDefault())
-                    client.load(defaultMap->getName());
+                // Files are outside input: they may bind only parameters that MIDI may drive.
+                repository->init(controlFolder, [this](int id) { return TestParametreMidi(id); });
             }
             ptree = new PresetTree(mPluginSpecific);
         }
         ++sInstanceCount;
+    }
+    // Every instance starts on the default configuration; a chunk may choose another one.
+    {
+        ControlMapClient& client = mControlManager.getClient();
+        if (ControlMap* defaultMap = client.getDefault())
+            client.load(defaultMap->getName());
     }
 
     ptree->AddPresetTreeListener(this);
@@ -162,7 +166,10 @@ Quorx::Quorx(audioMasterCallback audioMaster)
     mProgram->floatAt(1291) = SelectionValue(mBankIndex, mNbBanks);
     mProgram->floatAt(1292) = SelectionValue(mSubBankIndex, mNbSubBanks);
     mProgram->floatAt(1293) = SelectionValue(mPresetIndex, mNbPresets);
-    ReadModularParameter();
+    // A preset that loads applies itself. In an empty library, or when its files do not open, the
+    // load only resets the program: a fresh instance still plays its defaults.
+    if (ReadModularParameter() != 0)
+        setProgram(0);
 }
 
 Quorx::~Quorx()
@@ -227,13 +234,6 @@ bool Quorx::endEdit(VstInt32 id)
 bool Quorx::sizeWindow(VstInt32 width, VstInt32 height)
 {
     return AudioEffectX::sizeWindow(width, height);
-}
-
-bool Quorx::getVendorString(char* text)
-{
-    std::strncpy(text, "Velorin", kVstMaxVendorStrLen - 1);
-    text[kVstMaxVendorStrLen - 1] = '\0';
-    return true;
 }
 
 bool Quorx::getHostVendorString(char* text)

@@ -20,12 +20,15 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <thread>
 
 class AEffGUIEditor;
 class PluginSpecific;
 class PresetTree;
 class QuorxEdit;
+class CPreset;
 
 class Quorx : public AudioEffectX,
               public PresetTreeListener,
@@ -77,8 +80,44 @@ class Quorx : public AudioEffectX,
     bool beginEdit(VstInt32 id) override;
     bool endEdit(VstInt32 id) override;
     bool sizeWindow(VstInt32 width, VstInt32 height) override;
-    bool getVendorString(char* text) override;
     bool getHostVendorString(char* text) override;
+
+    // --- Identity, pins, capabilities, vendor call, host detection (QuorxIdentity.cpp) ----------
+    bool getEffectName(char* name) override;
+    bool getVendorString(char* text) override;
+    bool getProductString(char* text) override;
+    VstInt32 getVendorVersion() override;
+    bool getOutputProperties(VstInt32 index, VstPinProperties* properties) override;
+    VstInt32 canDo(char* text) override;
+    VstInt32 getMidiProgramName(VstInt32 channel, MidiProgramName* name) override;
+    VstInt32 getCurrentMidiProgram(VstInt32 channel, MidiProgramName* current) override;
+    VstInt32 getMidiProgramCategory(VstInt32 channel, MidiProgramCategory* category) override;
+    bool hasMidiProgramsChanged(VstInt32 channel) override;
+    bool getMidiKeyName(VstInt32 channel, MidiKeyName* keyName) override;
+    // 'VelX' (the maker's calls, selector in opt) and 'stCA'/'Whee' (the host wheel).
+    VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
+    bool setViewPosition(VstInt32 x, VstInt32 y) override;
+    void getViewPosition(int64_t& x, int64_t& y) const;
+    // Each asks the host afresh.
+    bool isRunningDXI();
+    bool isRunningRTAS();
+    bool isRunningMAS();
+    bool isRunningLogic();
+    bool isRunningAudioUnit();
+    bool isRunningFL4();
+    // MIDI learn, forwarded to the control-map client.
+    void assignControl(ControlMap::Type type, int control, int parameter);
+    void clearControl(int parameter);
+    void setControlMin(float value);
+    void setControlMax(float value);
+    float getControlMin(ControlMap::Type type, int control, int parameter);
+    float getControlMax(ControlMap::Type type, int control, int parameter);
+    bool isLearningControl();
+
+    // --- Host parameter names (QuorxNames.cpp) --------------------------------------------------
+    void getParameterName(VstInt32 index, char* text) override;
+    void getParameterLabel(VstInt32 index, char* label) override;
+    void getParameterDisplay(VstInt32 index, char* text) override;
 
     // --- PresetTreeListener ---------------------------------------------------------------------
     void BankListChanged() override;
@@ -89,6 +128,7 @@ class Quorx : public AudioEffectX,
     void setIntParameter(int id, int value) override {}
     int getIntParameter(int id) override { return 0; }
     void TraitEvenement(int note, int velocity, int channel) override;
+    // Both write into a buffer of the calling thread, valid until that thread's next call of either.
     const char* ParamToValue(int id) override;
     const char* ParamName(int id) override;
     void startMidiLearn(int id) override;
@@ -174,6 +214,22 @@ class Quorx : public AudioEffectX,
     //   other ids   nothing (the editor had them already)
     void ApplyParameter(int id, float value);
 
+    // --- Line stages and voice preselections (QuorxConnexions.cpp) ------------------------------
+    // Puts a stage of a line into (on == 1) or out of (any other value) the signal path of one
+    // voice position 0..7, keeping the rest of the line's chain connected; nothing when it is
+    // already so.
+    void ConnectSinus1(long on, long position);
+    void ConnectSinus2(long on, long position);
+    void ConnectFiltreHight1(long on, long position);
+    void ConnectFiltreHight2(long on, long position);
+    void ConnectFiltreLow1(long on, long position);
+    void ConnectFiltreLow2(long on, long position);
+    // Line 0 (I) or any other (II) of voice block 0..7: preset < 0 stores the line into its user
+    // memory, 0..10 writes a built-in preselection, 11 recalls the memory, above 11 the neutral
+    // setting; then the line is applied again. Silences the engine first.
+    static constexpr int kNbPreselections = 11;
+    void SetPreselection(long line, long preset, long block);
+
     // --- Program record: re-application, names, voice clipboard (QuorxChunk.cpp) ----------------
     // Re-applies every voice parameter (0..495, 1000..1351) through setParameter.
     void setSinglePatch();
@@ -193,7 +249,25 @@ class Quorx : public AudioEffectX,
     void SendEngine(const ParamQuor& message, long code);
 
     // --- Preset selection, program record, preferences ------------------------------------------
+    // Loads the selected preset's text files into the program (defaults first) and re-applies it;
+    // 1 when its "Parametres" does not open (QuorxPresetFiles.cpp).
     int ReadModularParameter();
+    // Writes the selected preset's "Parametres" (header with the pending names, attributes, global
+    // lines) and the patch files it refers to, each once; stale patch files are removed. New files
+    // are complete before they replace the old ones: 1 (and the preset as it was) on failure.
+    int WritePresetFiles();
+    // Writes voice block p (0..7) as Patch<p + 1> of the selected preset; 1 when it cannot be created.
+    int WriteSinglePatchParameter(long p);
+    // Keyword table on the program record (file values stored clamped into their parameter's span).
+    long GetNomParametre(char* keyword, float* value, long index, char* attribute, long voice, long kind);
+    long GetTypeParametre(const char* keyword, long* id, long voice);
+    void AffecteParametre(const char* keyword, float value, long voice);
+    // Patch numbers of the voice positions (-1 none) and the patch files met by the last load or save.
+    bool PatchPresent(long n) const;
+    long GetNbrPatch() const;
+    long GetVoicePatch(long position) const;
+    // Gives voice position `voice` the lowest free patch number with default values; -1 when none.
+    long NewSinglePatch(long voice);
     // Selects and loads a preset under the process lock (indices wrapped with the cached counts).
     int SetIndicePreset(long bank, long subBank, long preset);
     void QuorxDefaut();
@@ -201,6 +275,10 @@ class Quorx : public AudioEffectX,
     void WriteModularControlMidi();
     juce::File getPluginDataDirectory() const;
     juce::File getFichierPreference() const;
+    // The control-map file "save/controlMidi" opened for writing or reading; null when it does not
+    // open. The caller closes and deletes it.
+    CCPFileIO* OuvrirFichierControlMidiEcriture();
+    CCPFileIO* OuvrirFichierControlMidiLecture();
 
     // --- Editor and lamps -----------------------------------------------------------------------
     int64_t GetEtatMidi();
@@ -243,7 +321,7 @@ class Quorx : public AudioEffectX,
 
     // --- Parameter application shared by the setter files ---------------------------------------
     // Engine part of the global and performance ids, the voice switches and the cord switches
-    // (QuorxApplyStubs.cpp until their own files exist). ApplyVoiceSwitch answers whether it
+    // (QuorxGlobal.cpp, QuorxCommutateurs.cpp). ApplyVoiceSwitch answers whether it
     // handled the id; voice = block 0..7, local = id - 1000 - 44 * voice.
     void ApplyGlobalParameter(int id, float value);
     bool ApplyVoiceSwitch(int voice, int local, float value);
@@ -313,6 +391,14 @@ class Quorx : public AudioEffectX,
         return mEngineOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
     }
     void RefreshSelection();
+    friend class QuorxPresetReader;
+    // Folder numbers of the selected preset (its origin through the All bank); false when the All
+    // bank does not hold it. The caller holds the tree's lock.
+    bool SelectedPresetFolder(long& bank, long& subBank, long& preset) const;
+    CPreset* SelectedPreset() const;
+    std::string SelectedPresetPath(long bank, long subBank, long preset) const;
+    // Whether id names a preset of the tree (sound-map id of an existing bank, sub-bank, preset).
+    bool IsPresetID(VstIntPtr id) const;
     void ApplyVoiceParameter(int block, int local);
     void ApplyPatchReferences();
     // Cord flags off, matrix memories -1 (with a freshly started engine).
@@ -349,8 +435,9 @@ class Quorx : public AudioEffectX,
 
     // Preset selection: indices, cached counts (banks include the All bank), names.
     static constexpr int kNameSize = 24;
-    int64_t mBankIndex = 0, mSubBankIndex = 0, mPresetIndex = 0;
-    int64_t mNbBanks = 0, mNbSubBanks = 0, mNbPresets = 0;
+    // Written by the host, editor and audio threads (program change).
+    std::atomic<int64_t> mBankIndex{0}, mSubBankIndex{0}, mPresetIndex{0};
+    std::atomic<int64_t> mNbBanks{0}, mNbSubBanks{0}, mNbPresets{0};
     int64_t mNewBankIndex = 0, mNewSubBankIndex = 0, mNewPresetIndex = 0;
     char mCurrentNames[3][kNameSize] = {};
     char mPendingNames[3][kNameSize] = {};
@@ -359,8 +446,12 @@ class Quorx : public AudioEffectX,
     bool mFactoryPreset = false;
     bool mLoadCompleted = false;
     std::atomic<bool> mLoadPending{false};
+    // A program change's load, left to the next callback (which holds the engine).
+    std::atomic<bool> mDeferredLoad{false};
     int64_t mPatchRefCount[8] = {};
-    int64_t mAppliedPatch[8] = {};
+    int64_t mAppliedPatch[8] = {}; // patch number of each voice position, -1 for none
+    int64_t mPatchCount = 0;
+    bool mPatchLoaded[8] = {};
     int64_t mConnectionCount[8] = {};
 
     std::atomic<bool> mRateChange{false};
@@ -368,8 +459,7 @@ class Quorx : public AudioEffectX,
     std::atomic<bool> mTuningChanged{false};
     ParamSem mClipboard{};
     int64_t mClipboardFull = 0;
-    int64_t mViewX = 0, mViewY = 0;
-    char mNameBuffer[1024] = {};
+    std::atomic<int64_t> mViewX{0}, mViewY{0}; // set by the host, read by the editor
 
     // Engine access: the audio callback only try-locks the mutex; mEngineOwner names the thread
     // holding it; mAudioThread the thread of the last callback.
@@ -387,4 +477,21 @@ class Quorx : public AudioEffectX,
     std::atomic<int64_t> mPositions[kNbBlocks][kNbPositions] = {};
     std::atomic<int64_t> mCordFlags[kNbPositions][kNbCordFlags] = {};
     EngineObserver* mEngineObserver = nullptr;
+
+    // Line stages and preselections (QuorxConnexions.cpp).
+    enum LineStage
+    {
+        kStageSine,
+        kStageHighPass,
+        kStageLowPass
+    };
+    void ConnectStage(int line, LineStage stage, long on, long position);
+    // Per voice block and line, the line's 39 slots as last stored by SetPreselection.
+    float mPreselectionMemory[kNbBlocks][2][39] = {};
+    // The chunk handed to the host (getChunk).
+    ParamProgramme mChunkCopy{};
+    // Loads the selected preset; from the MIDI input (audio thread, outside the callback) the next
+    // callback makes the load.
+    void LoadSelectedPreset();
+    void HoldEngineForReapplication(std::optional<EngineAccess>& access);
 };

@@ -4,6 +4,7 @@
 
 #include "QuorxEdit.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -224,6 +225,9 @@ void Quorx::Render(float** outputs, VstInt32 sampleFrames, bool accumulate)
     }
 
     UpdateTempo();
+    // A program change's load, made here where the engine is ours and the tree is only tried.
+    if (mDeferredLoad.exchange(false, std::memory_order_acq_rel))
+        LoadSelectedPreset();
 
     float* table[10] = {};
     for (int i = 0; i < kNbOutputs; ++i)
@@ -293,9 +297,14 @@ void Quorx::KeepUntakenEvents()
 void Quorx::UpdateTempo()
 {
     const VstTimeInfo* info = getTimeInfo(kVstTempoValid);
-    if (info == nullptr || (info->flags & kVstTempoValid) == 0 || info->tempo == mHostTempo)
+    if (info == nullptr || (info->flags & kVstTempoValid) == 0)
         return;
-    mHostTempo = info->tempo == 0.0 ? 0.0001 : info->tempo;
+    // A host that reports no usable tempo (0, negative, not a number) plays at 120 rather than
+    // stalling the synchronised LFOs, delay and arpeggiator.
+    const double tempo = std::isfinite(info->tempo) && info->tempo > 0.0 ? info->tempo : kDefaultTempo;
+    if (tempo == mHostTempo)
+        return;
+    mHostTempo = tempo;
     for (const TempoSynced& entry : kTempoSynced)
     {
         const float value = getParameterEx(entry.id, nullptr);
@@ -392,6 +401,9 @@ VstInt32 Quorx::processEvents(VstEvents* events)
                 if (auto* edit = dynamic_cast<IQuorxEdit*>(editor))
                     edit->programChanged();
             }
+            // The selection parameter took the request, or there was nothing to load: a later
+            // selection change from elsewhere must not load.
+            mLoadPending = false;
             break;
         }
         case 0xD0:

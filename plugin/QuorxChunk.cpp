@@ -10,7 +10,9 @@
 
 using quorx::record::CopyRecord;
 using quorx::record::LoadFloat;
+using quorx::record::LoadTexts;
 using quorx::record::StoreFloat;
+using quorx::record::StoreTexts;
 
 namespace
 {
@@ -49,6 +51,8 @@ VstInt32 Quorx::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
         return 0;
     EngineAccess access(*this, true);
     mEngine.PanicReStart();
+    // The chunk is the newer program: a program change's load still waiting for a callback is dropped.
+    mDeferredLoad.store(false, std::memory_order_release);
 
     // The new program is made aside (defaults, the default configuration, then the chunk's bytes
     // in the machine's byte order) and replaces the live record in one pass. Behind a short chunk
@@ -125,7 +129,8 @@ void Quorx::getProgramName(char* name)
         name[0] = '\0';
         return;
     }
-    CopyName(name, kVstMaxProgNameLen, mProgram->programName, sizeof mProgram->programName);
+    quorx::record::Texts texts = LoadTexts(*mProgram);
+    CopyName(name, kVstMaxProgNameLen, texts.programName(), sizeof mProgram->programName);
 }
 
 void Quorx::setProgramName(char* name)
@@ -133,15 +138,18 @@ void Quorx::setProgramName(char* name)
     if (name == nullptr || mProgram == nullptr)
         return;
     constexpr size_t kField = sizeof mProgram->programName;
-    std::strncpy(mProgram->programName, name, kField - 1); // reads at most 49 characters
-    mProgram->programName[kField - 1] = '\0';
+    quorx::record::Texts texts = LoadTexts(*mProgram);
+    std::strncpy(texts.programName(), name, kField - 1); // reads at most 49 characters
+    texts.programName()[kField - 1] = '\0';
+    StoreTexts(*mProgram, texts);
 }
 
 bool Quorx::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* text)
 {
     if (index < 0 || index >= mNbPrograms || text == nullptr || mProgram == nullptr)
         return false;
-    CopyName(text, kVstMaxProgNameLen, mProgram->programName, sizeof mProgram->programName);
+    quorx::record::Texts texts = LoadTexts(*mProgram);
+    CopyName(text, kVstMaxProgNameLen, texts.programName(), sizeof mProgram->programName);
     return true;
 }
 
@@ -149,15 +157,22 @@ bool Quorx::getProgramNameIndexed(VstInt32 /*category*/, VstInt32 index, char* t
 
 void Quorx::ChangementNomProgramme()
 {
-    if (mProgram != nullptr)
-        mProgram->buildPathName(mPendingNames);
+    if (mProgram == nullptr)
+        return;
+    // Built aside, then stored word by word (the audio thread's loads write the names too).
+    ParamProgramme names;
+    StoreTexts(names, LoadTexts(*mProgram));
+    names.buildPathName(mPendingNames);
+    StoreTexts(*mProgram, LoadTexts(names));
 }
 
 void Quorx::LectureNomProgramme()
 {
     if (mProgram == nullptr)
         return;
-    mProgram->splitPathName(mPendingNames);
+    ParamProgramme names;
+    StoreTexts(names, LoadTexts(*mProgram));
+    names.splitPathName(mPendingNames);
     std::memcpy(mCurrentNames, mPendingNames, sizeof mCurrentNames);
 }
 

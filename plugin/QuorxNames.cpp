@@ -15,7 +15,8 @@ thread_local char tNameBuffer[kNameBufferSize];
 // The current program's stored values, as the name and display rules read them.
 quorx::params::ProgramValues StoredValues(const Quorx& instrument)
 {
-    return {[](const void* context, int id) { return static_cast<const Quorx*>(context)->getParameterEx(id, nullptr); },
+    return {[](const void* context, int id)
+            { return static_cast<const Quorx*>(context)->getParameterEx(id, nullptr); },
             &instrument};
 }
 } // namespace

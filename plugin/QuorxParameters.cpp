@@ -2,6 +2,7 @@
 #include "Quorx.h"
 
 #include "ParamIds.h"
+#include "ProgramRecordAccess.h"
 #include "QuorxEdit.h"
 
 #include <cstring>
@@ -36,7 +37,10 @@ float Quorx::getParameterEx(int id, const ParamProgramme* program) const
     if (source == nullptr)
         return 0.0f;
     const int index = ParamFloatIndex(id);
-    return index < 0 ? 0.0f : LoadFloat(source->floatAt(index));
+    if (index < 0)
+        return 0.0f;
+    // The slot itself, read whole (the const floatAt would copy it with a plain read first).
+    return LoadFloat(const_cast<ParamProgramme*>(source)->floatAt(index));
 }
 
 void Quorx::setParameterEx(int id, float value, ParamProgramme* program)
@@ -143,18 +147,6 @@ void Quorx::setParameterValue(int id, ParamProgramme* program, float value)
     setParameterEx(id, value, program);
 }
 
-const char* Quorx::ParamToValue(int id)
-{
-    mNameBuffer[0] = '\0';
-    return mNameBuffer;
-}
-
-const char* Quorx::ParamName(int id)
-{
-    mNameBuffer[0] = '\0';
-    return mNameBuffer;
-}
-
 bool Quorx::TestParametreMidi(int id)
 {
     long local = 0, voice = 0, kind = 0, base = 0;
@@ -201,8 +193,11 @@ VstInt32 Quorx::getChunk(void** data, bool isPreset)
     }
     const int id = mControlManager.getClient().getCurrentId();
     if (id >= 0)
-        mProgram->controlMapId = id;
-    *data = mProgram;
+        quorx::record::StoreControlMapId(*mProgram, id);
+    // The host copies what it is handed while the audio thread may change the live record: it
+    // gets a copy taken word by word.
+    quorx::record::CopyRecord(mChunkCopy, *mProgram);
+    *data = &mChunkCopy;
     return static_cast<VstInt32>(sizeof(ParamProgramme));
 }
 
@@ -210,8 +205,12 @@ void Quorx::QuorxDefaut()
 {
     if (mProgram == nullptr)
         return;
-    mProgram->controlMapId = 0;
-    mProgram->setToDefaultV1();
+    // Made aside and copied in word by word: the fields the defaults leave alone keep their values.
+    ParamProgramme fresh;
+    quorx::record::CopyRecord(fresh, *mProgram);
+    fresh.controlMapId = 0;
+    fresh.setToDefaultV1();
+    quorx::record::CopyRecord(*mProgram, fresh);
 }
 
 ParamProgramme Quorx::getDefaultChunk() const
@@ -226,6 +225,6 @@ ParamProgramme Quorx::getCurrentChunk() const
 {
     ParamProgramme copy{};
     if (mProgram != nullptr)
-        std::memcpy(static_cast<void*>(&copy), mProgram, sizeof(ParamProgramme));
+        quorx::record::CopyRecord(copy, *mProgram);
     return copy;
 }

@@ -33,26 +33,7 @@ const char* const kDetuneKeys[8] = {
     QuorxPrefs::kPrefDetune5, QuorxPrefs::kPrefDetune6, QuorxPrefs::kPrefDetune7, QuorxPrefs::kPrefDetune8};
 } // namespace
 
-int Quorx::ReadModularParameter()
-{
-    EngineAccess access(*this, false);
-    mEngine.PanicReStart();
-    if (!mCopyInProgress)
-        QuorxDefaut();
-
-    if (ptree == nullptr)
-        return 1;
-    mNbBanks = ptree->GetNbrFichiers();
-    mBankIndex = Wrap(mBankIndex, mNbBanks);
-    mNbSubBanks = ptree->GetNbrBanque(static_cast<int>(mBankIndex));
-    mSubBankIndex = Wrap(mSubBankIndex, mNbSubBanks);
-    mNbPresets = ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex));
-    mPresetIndex = Wrap(mPresetIndex, mNbPresets);
-
-    // The preset's "Parametres" file is read through the file access layer; without it (and always
-    // in an empty library) the program stays at its defaults.
-    return 1;
-}
+// ReadModularParameter, the load of the selected preset's files: QuorxPresetFiles.cpp.
 
 int Quorx::SetIndicePreset(long bank, long subBank, long preset)
 {

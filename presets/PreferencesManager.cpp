@@ -1,13 +1,60 @@
 // PreferencesManagerImplementation: reading and atomically rewriting the preferences file.
 #include "PreferencesManager.h"
 
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace
 {
+constexpr int kReadBufferSize = 2048;
+constexpr int kWriteBufferSize = 32768;
+
 std::atomic<PreferencesManagerImplementation*> gPreferences{nullptr};
+
 juce::CriticalSection& preferencesCreationLock()
 {
     static juce::CriticalSection lock;
     return lock;
+}
+
+// The manager lives as long as the code that uses it: released when the program (or the plug-in's
+// shared object) is unloaded, which writes a change still pending. Made on first use, so it goes
+// before the toolkit's own static objects.
+struct PreferencesRelease
+{
+    ~PreferencesRelease() { delete gPreferences.exchange(nullptr); }
+};
+
+// A new empty hidden file beside target, created exclusively so that two writers never share one,
+// with the mode of the file it will replace.
+juce::File createTemporarySibling(const juce::File& target)
+{
+    static std::atomic<unsigned> counter{0};
+    struct stat existing;
+    const bool keepMode = ::stat(target.getFullPathName().toRawUTF8(), &existing) == 0;
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const juce::File candidate =
+            target.getSiblingFile("." + target.getFileName() + ".part-" + juce::String(int(::getpid())) +
+                                  "-" + juce::String(counter.fetch_add(1) + 1u));
+        const int fd =
+            ::open(candidate.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0)
+        {
+            if (keepMode)
+                (void)::fchmod(fd, existing.st_mode & 07777);
+            ::close(fd);
+            return candidate;
+        }
+        if (errno != EEXIST)
+            break;
+    }
+    return {};
 }
 } // namespace
 
@@ -17,7 +64,10 @@ PreferencesManagerImplementation& PreferencesManagerImplementation::getInstance(
         return *existing;
     const juce::ScopedLock lock(preferencesCreationLock());
     if (gPreferences.load(std::memory_order_relaxed) == nullptr)
+    {
+        static PreferencesRelease release;
         gPreferences.store(new PreferencesManagerImplementation(), std::memory_order_release);
+    }
     return *gPreferences.load(std::memory_order_relaxed);
 }
 
@@ -30,9 +80,21 @@ PreferencesManagerImplementation::PreferencesManagerImplementation() : juce::Pro
 
 PreferencesManagerImplementation::~PreferencesManagerImplementation()
 {
+    try
+    {
+        if (!ensureWrittenToFile())
+            juce::Logger::writeToLog("Cannot save preferences file");
+    }
+    catch (...)
+    {
+    }
     stopTimer();
-    if (!ensureWrittenToFile())
-        juce::Logger::writeToLog("Cannot save preferences file");
+}
+
+void PreferencesManagerImplementation::setSaveDelay(int milliseconds)
+{
+    const juce::ScopedLock lock(getLock());
+    mSaveDelayMs = milliseconds;
 }
 
 void PreferencesManagerImplementation::setPreferenceFile(const juce::File& file)
@@ -45,7 +107,7 @@ void PreferencesManagerImplementation::setPreferenceFile(const juce::File& file)
     juce::FileInputStream stream(mFile);
     if (!stream.openedOk())
         return;
-    juce::BufferedInputStream in(stream, 2048);
+    juce::BufferedInputStream in(stream, kReadBufferSize);
     const juce::ScopedValueSetter<bool> loading(mLoading, true);
     while (!in.isExhausted())
     {
@@ -67,36 +129,49 @@ bool PreferencesManagerImplementation::needsToBeSaved() const
 bool PreferencesManagerImplementation::ensureWrittenToFile()
 {
     const juce::ScopedLock lock(getLock());
+    // Stopped even with nothing to write: a timer must never outlive the toolkit's timer thread.
+    stopTimer();
     if (!mNeedsWriting)
         return true;
     mNeedsWriting = false;
-    stopTimer();
+    return writeFile();
+}
+
+bool PreferencesManagerImplementation::writeFile()
+{
     if (mFile == juce::File())
         return false;
-
-    const juce::File temp = mFile.getNonexistentSibling(false);
+    // The new contents go to a hidden sibling that replaces the file in one rename, so a failed or
+    // interrupted write never loses the previous file.
+    const juce::File temp = createTemporarySibling(mFile);
+    if (temp == juce::File())
+        return false;
+    bool written = false;
     {
-        juce::FileOutputStream out(temp, 32768);
-        if (!out.openedOk())
-            return false;
-        const juce::StringPairArray& all = getAllProperties();
-        for (int i = 0; i < all.size(); ++i)
-            out << all.getAllKeys()[i] << ":" << all.getAllValues()[i] << "\n";
-        out.flush();
-        if (out.getStatus().failed())
+        juce::FileOutputStream out(temp, kWriteBufferSize);
+        if (out.openedOk())
         {
-            temp.deleteFile();
-            return false;
+            const juce::StringPairArray& all = getAllProperties();
+            const juce::StringArray& keys = all.getAllKeys();
+            const juce::StringArray& values = all.getAllValues();
+            for (int i = 0; i < all.size(); ++i)
+                out << keys[i] << ":" << values[i] << "\n";
+            out.flush();
+            written = out.getStatus().wasOk();
         }
     }
-    if (temp.moveFileTo(mFile))
+    if (written && std::rename(temp.getFullPathName().toRawUTF8(), mFile.getFullPathName().toRawUTF8()) == 0)
+    {
+        ++mWriteCount;
         return true;
+    }
     temp.deleteFile();
     return false;
 }
 
 void PreferencesManagerImplementation::propertyChanged()
 {
+    // Called with the set's lock held.
     if (mLoading)
         return;
     sendChangeMessage();
@@ -106,8 +181,10 @@ void PreferencesManagerImplementation::propertyChanged()
         if (!ensureWrittenToFile())
             juce::Logger::writeToLog("Cannot save preferences file");
     }
-    else if (mSaveDelayMs > 0)
+    else if (mSaveDelayMs > 0 && juce::MessageManager::getInstanceWithoutCreating() != nullptr)
     {
+        // A second change within the delay starts it again: one write for both. Without a toolkit
+        // no timer would ever run; the change waits for ensureWrittenToFile.
         startTimer(mSaveDelayMs);
     }
 }

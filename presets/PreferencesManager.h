@@ -4,6 +4,8 @@
 
 #include <juce_events/juce_events.h>
 
+#include <atomic>
+
 namespace QuorxPrefs
 {
 constexpr const char* kPrefMasterTune = "mastertune";
@@ -40,7 +42,10 @@ class PreferencesManagerImplementation : public juce::PropertySet,
     // Writes pending changes now; true when nothing was pending or the write succeeded.
     bool ensureWrittenToFile();
     bool needsToBeSaved() const;
-    void setSaveDelay(int milliseconds) { mSaveDelayMs = milliseconds; }
+    // 0 writes at once after each change, a negative delay only on demand and at destruction.
+    void setSaveDelay(int milliseconds);
+    // How many times the file has been written (replaced) by this manager.
+    int getWriteCount() const { return mWriteCount.load(); }
 
     juce::String getPrefValue(const juce::String& key, const juce::String& defaultValue);
     juce::String getPrefValueIfExists(const juce::String& key, const juce::String& defaultValue = {}) const;
@@ -53,11 +58,13 @@ class PreferencesManagerImplementation : public juce::PropertySet,
 
   private:
     void timerCallback() override;
+    bool writeFile();
 
     juce::File mFile;
     int mSaveDelayMs = kDefaultSaveDelayMs;
     bool mNeedsWriting = false;
     bool mLoading = false;
+    std::atomic<int> mWriteCount{0};
 };
 
 // Stores a value, creating the (unbound) manager when there is none.

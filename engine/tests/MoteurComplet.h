@@ -117,6 +117,9 @@ class ReglageMoteur
         p.amount = 0.8f;
         Envoie(kMsgVcaLevel1);
         Envoie(kMsgVcaLevel2);
+        p.valueA = 0.15f; // the global LFO's tremolo on both amplifiers
+        Envoie(kMsgVcaAmount5First);
+        Envoie(kMsgVcaAmount5Second);
     }
 
     // Both per-voice LFOs on the pulse widths, the global LFO on the pitch, and all ten matrix

@@ -137,7 +137,8 @@ std::complex<double> Composante(const std::vector<float>& x, size_t debut, size_
     double somme = 0.0;
     for (size_t i = 0; i < n; ++i)
     {
-        const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
+        const double w =
+            0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(i) + 0.5) / static_cast<double>(n));
         const double t = static_cast<double>(debut + i);
         s += w * static_cast<double>(x[debut + i]) * std::polar(1.0, -2.0 * kPi * f * t / fs);
         somme += w;
@@ -202,7 +203,8 @@ std::vector<double> Spectre(const std::vector<float>& x, size_t debut, int bits)
     for (size_t i = 0; i < n; ++i)
     {
         const double u = 2.0 * kPi * static_cast<double>(i) / static_cast<double>(n);
-        const double w = 0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
+        const double w =
+            0.35875 - 0.48829 * std::cos(u) + 0.14128 * std::cos(2 * u) - 0.01168 * std::cos(3 * u);
         a[i] = w * static_cast<double>(x[debut + i]);
     }
     Fft(a);
@@ -262,7 +264,8 @@ double PireRepliement(const std::vector<float>& x, size_t debut, double f, doubl
                 harmonique[static_cast<size_t>(i)] = true;
     const double fondamentale = s[static_cast<size_t>(std::lround(f / bin))];
     double pire = 0.0;
-    for (int64_t i = static_cast<int64_t>(lo / bin); i < std::min<int64_t>(n, static_cast<int64_t>(hi / bin)); ++i)
+    for (int64_t i = static_cast<int64_t>(lo / bin); i < std::min<int64_t>(n, static_cast<int64_t>(hi / bin));
+         ++i)
         if (!harmonique[static_cast<size_t>(i)])
             pire = std::max(pire, s[static_cast<size_t>(i)]);
     return Db(pire / fondamentale);
@@ -469,12 +472,12 @@ TEST(OscillateurHauteur, GeneratedFrequencyIsQuantisedToThePeriodGrid)
         float fs, f;
         double attendu, tolerance;
     } cas[] = {
-        {44100.0f, 440.0f, 440.0031, 0.02},      // P = 51316
+        {44100.0f, 440.0f, 440.0031, 0.02},       // P = 51316
         {44100.0f, 12543.85f, 12544.0000, 0.002}, // P = 1800
-        {48000.0f, 440.0f, 440.0004, 0.02},      // P = 111709
-        {48000.0f, 10000.0f, 10000.4069, 0.002}, // P = 4915
-        {96000.0f, 440.0f, 440.0004, 0.02},      // P = 446836
-        {96000.0f, 17000.0f, 17000.2594, 0.002}, // P = 11565
+        {48000.0f, 440.0f, 440.0004, 0.02},       // P = 111709
+        {48000.0f, 10000.0f, 10000.4069, 0.002},  // P = 4915
+        {96000.0f, 440.0f, 440.0004, 0.02},       // P = 446836
+        {96000.0f, 17000.0f, 17000.2594, 0.002},  // P = 11565
     };
     for (const auto& c : cas)
     {
@@ -587,16 +590,16 @@ TEST(OscillateurHauteur, WidthIsHeldToItsLimits)
         float largeur;
         bool triangle;
         float attendu;
-    } cas[] = {{0.995f, false, 0.98f}, {0.995f, true, 0.8f}, {0.0f, false, 0.02f}, {-1.0f, true, 0.2f},
-               {0.3f, false, 0.3f},    {NAN, false, 0.02f}};
+    } cas[] = {{0.995f, false, 0.98f}, {0.995f, true, 0.8f}, {0.0f, false, 0.02f},
+               {-1.0f, true, 0.2f},    {0.3f, false, 0.3f},  {NAN, false, 0.02f}};
     for (const auto& c : cas)
     {
         Banc b;
         b.Formes(0, false, true, c.triangle);
         b.Joue(0, 200.0f, c.largeur);
         const std::vector<float> x = b.Rend(0, b.BlocsPour(0.5));
-        EXPECT_FLOAT_EQ(b.o.LargeurVoie(0), c.attendu) << c.largeur << (c.triangle ? " with" : " without")
-                                                        << " the triangle";
+        EXPECT_FLOAT_EQ(b.o.LargeurVoie(0), c.attendu)
+            << c.largeur << (c.triangle ? " with" : " without") << " the triangle";
         if (!c.triangle)
         {
             EXPECT_NEAR(PartNegative(x, 2205, x.size()), c.attendu, 0.01) << "the square's low part";
@@ -888,9 +891,11 @@ TEST(OscillateurSynchro, SyncedPeriodsStayEqualOverLongStretches)
     const double fm = FrequenceQuantifiee(44100.0, 512.0, 330.0);
     const std::vector<float> x = RendSynchro(330.0f, 100.0f, 1, false, true, 10.0f);
     EXPECT_GT(PartHarmonique(x, x.size() - 44100, fm, 44100.0), 0.99);
-    EXPECT_LT(PartHarmonique(x, x.size() - 44100, fm / 2.0, 44100.0) - PartHarmonique(x, x.size() - 44100, fm, 44100.0),
+    EXPECT_LT(PartHarmonique(x, x.size() - 44100, fm / 2.0, 44100.0) -
+                  PartHarmonique(x, x.size() - 44100, fm, 44100.0),
               0.005)
-        << "nothing between the master's harmonics (a step placed late every other period would put it there)";
+        << "nothing between the master's harmonics (a step placed late every other period would put it "
+           "there)";
 }
 
 // --- Faults mended and long runs.
@@ -1024,7 +1029,8 @@ TEST(OscillateurRobustesse, RenderDoesNotAllocate)
         b.Bruit(slot, slot % 5 == 0 ? 0.2f : 0.0f);
         b.Joue(slot, 30.0f + 300.0f * static_cast<float>(slot), 0.3f, slot % 4 == 1 ? 1 : 0);
         b.o.SetAdrBufferModulation(COscillateur::kEntreePitch, &s.desc, slot, 1);
-        b.o.SetAdrBufferModulation(COscillateur::kEntreeSynchro, maitre.Prend(slot, COscillateur::kSortieSynchro), slot, 2);
+        b.o.SetAdrBufferModulation(COscillateur::kEntreeSynchro,
+                                   maitre.Prend(slot, COscillateur::kSortieSynchro), slot, 2);
         maitre.Formes(slot, true, false, false);
         maitre.Joue(slot, 200.0f);
         for (int64_t sortie : {6, 7, 8})

@@ -53,8 +53,10 @@ Bytes ChunkOf(TestQuorx& q)
     void* data = nullptr;
     const VstInt32 size = q.getChunk(&data);
     EXPECT_EQ(size, static_cast<VstInt32>(kChunkSize));
-    EXPECT_EQ(data, static_cast<void*>(q.getProgramRecord())) << "the live record, not a copy";
+    // A copy of the live record (which the audio thread may change while the host copies it).
+    EXPECT_NE(data, static_cast<void*>(q.getProgramRecord()));
     const auto* begin = static_cast<const unsigned char*>(data);
+    EXPECT_EQ(std::memcmp(begin, q.getProgramRecord(), kChunkSize), 0) << "the chunk is the record";
     return Bytes(begin, begin + size);
 }
 

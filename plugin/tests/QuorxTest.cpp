@@ -366,8 +366,9 @@ TEST_F(QuorxTest, HostTempoChangeResendsTheTempoSynchronisedSettings)
         {"tempo changed", true, 140.0, {1009 + 44 * 2, 2044}},
         {"same again", true, 140.0, {}},
         {"no time info keeps the tempo", false, 90.0, {}},
-        {"tempo 0 is stored as 0.0001", true, 0.0, {1009 + 44 * 2, 2044}},
-        {"so it differs on every buffer", true, 0.0, {1009 + 44 * 2, 2044}},
+        {"tempo 0 plays at 120", true, 0.0, {1009 + 44 * 2, 2044}},
+        {"and stays there while the host reports 0", true, 0.0, {}},
+        {"a tempo again", true, 100.0, {1009 + 44 * 2, 2044}},
     };
     for (const auto& c : cases)
     {

@@ -27,15 +27,15 @@ else()
   set(_quorx_ardour_multi_stem QUORX2-10)
 endif()
 # Ardour lists a VST under its effect name, else its product string, else the file's stem.
-set(QUORX_ARDOUR_NAME ${_quorx_ardour_stem} CACHE STRING
+set(QUORX_ARDOUR_NAME "QUORX2" CACHE STRING
   "Name under which Ardour lists the stereo plug-in")
-set(QUORX_ARDOUR_MULTI_NAME ${_quorx_ardour_multi_stem} CACHE STRING
+set(QUORX_ARDOUR_MULTI_NAME "QUORX2 (10 Voices)" CACHE STRING
   "Name under which Ardour lists the ten-output plug-in")
 # A host-visible parameter set before saving and read back after reopening: normalised, away
 # from its default, exactly representable in float.
 set(QUORX_ARDOUR_PARAM_INDEX 496 CACHE STRING "Parameter index the Ardour session test sets")
 set(QUORX_ARDOUR_PARAM_VALUE 0.3125 CACHE STRING "Value (0..1) the Ardour session test sets")
-option(QUORX_ARDOUR_SESSIONS "Play, save and restore our plug-ins in Ardour sessions" OFF)
+option(QUORX_ARDOUR_SESSIONS "Play, save and restore our plug-ins in Ardour sessions" ON)
 option(QUORX_ARDOUR_SELFTEST "Also prove the Ardour harness on Debian's amsynth when installed" ON)
 set(QUORX_ARDOUR_AMSYNTH /usr/lib/vst/amsynth_vst.so CACHE FILEPATH
   "Third-party VST 2.4 synth the Ardour harness proves itself on")

@@ -191,8 +191,10 @@ local function write_notes(region)
 	local model = midi_region:midi_source(0):model()
 	local cmd = model:new_note_diff_command("test notes")
 	for n in ARDOUR.LuaAPI.note_list(model):iter() do cmd:remove(n) end
+	-- Channel 0 (MIDI channel 1: channels count from 0 here), the channel an instrument's
+	-- keyboard zones listen on by default.
 	for _, n in ipairs(NOTES) do
-		cmd:add(ARDOUR.LuaAPI.new_noteptr(1, beats_at(n[2]), beats_at(n[3]) - beats_at(n[2]), n[1], VELOCITY))
+		cmd:add(ARDOUR.LuaAPI.new_noteptr(0, beats_at(n[2]), beats_at(n[3]) - beats_at(n[2]), n[1], VELOCITY))
 	end
 	model:apply_command(Session, cmd)
 	region:set_initial_position(Temporal.timepos_t(0))

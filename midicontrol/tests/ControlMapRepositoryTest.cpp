@@ -1,0 +1,413 @@
+// The configuration repository on real folders: reading the control folder, ids and the default,
+// names that must stay file names inside the folder, and the save when it goes.
+#include "ControlMapRepository.h"
+#include "TestDataRoot.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+using T = ControlMap;
+
+juce::File freshFolder(const std::string& name)
+{
+    const juce::File folder =
+        juce::File(quorxtest::TestDataRoot::path().string()).getChildFile("repository").getChildFile(name);
+    folder.deleteRecursively();
+    EXPECT_TRUE(folder.createDirectory().wasOk());
+    return folder;
+}
+
+// A configuration file with one controller entry per parameter given.
+void writeConfig(const juce::File& folder, const juce::String& file, const juce::String& rootAttributes,
+                 std::initializer_list<int> parameters = {})
+{
+    juce::String text = "<map " + rootAttributes + "><map name=\"map\"><control type=\"cc\" id=\"7\">";
+    for (int parameter : parameters)
+        text << "<entry param=\"" << parameter << "\" min=\"0\" max=\"1\"/>";
+    text << "</control></map></map>";
+    ASSERT_TRUE(folder.getChildFile(file).replaceWithText(text));
+}
+
+void writeDefault(const juce::File& folder, const juce::String& key, const juce::String& name)
+{
+    ASSERT_TRUE(
+        folder.getChildFile("configurations.props")
+            .replaceWithText("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"" +
+                             key + "\" val=\"" + name + "\"/>\n</PROPERTIES>\n"));
+}
+
+juce::String savedDefault(const juce::File& folder)
+{
+    const std::unique_ptr<juce::XmlElement> root =
+        juce::parseXML(folder.getChildFile("configurations.props"));
+    if (root == nullptr || !root->hasTagName("PROPERTIES"))
+        return "<no file>";
+    for (const juce::XmlElement* value : root->getChildIterator())
+        if (value->getStringAttribute("name") == "default")
+            return value->getStringAttribute("val");
+    return "<no key>";
+}
+
+std::unique_ptr<ControlMapRepository> openRepository(const juce::File& folder)
+{
+    auto repository = std::make_unique<ControlMapRepository>();
+    repository->init(folder);
+    EXPECT_TRUE(repository->isInitialised());
+    return repository;
+}
+
+std::vector<std::string> names(const ControlMapRepository& repository)
+{
+    std::vector<std::string> out;
+    for (const juce::String& name : repository.getConfigNames())
+        out.push_back(name.toStdString());
+    return out;
+}
+
+// --- Binding to the folder --------------------------------------------------------------------
+
+TEST(ControlMapRepository, InitCreatesAMissingControlFolderAndBindsOnce)
+{
+    const juce::File root = freshFolder("init");
+    const juce::File control = root.getChildFile("data").getChildFile("control");
+    ControlMapRepository repository;
+    repository.init(control);
+    EXPECT_TRUE(control.isDirectory()) << "a fresh installation gets its control folder";
+    EXPECT_TRUE(repository.isInitialised());
+    EXPECT_EQ(repository.getSaveFolder(), control);
+    repository.init(root); // later calls do nothing
+    EXPECT_EQ(repository.getSaveFolder(), control);
+    EXPECT_EQ(repository.getDefault(), nullptr);
+    EXPECT_EQ(repository.getConfigCount(), 0);
+
+    ControlMapRepository blocked;
+    const juce::File aFile = root.getChildFile("plain-file");
+    ASSERT_TRUE(aFile.replaceWithText("x"));
+    blocked.init(aFile); // a file where the folder should be: nothing bound, nothing replaced
+    EXPECT_FALSE(blocked.isInitialised());
+    EXPECT_TRUE(aFile.existsAsFile());
+    blocked.init(control); // a later call with a usable folder still binds
+    EXPECT_TRUE(blocked.isInitialised());
+}
+
+TEST(ControlMapRepository, ANeverBoundRepositoryWritesNothing)
+{
+    const juce::File folder = freshFolder("unbound");
+    {
+        ControlMapRepository repository;
+        repository.add("kept in memory", ControlMap(0, "kept in memory"));
+        EXPECT_EQ(repository.get("kept in memory")->getId(), 0);
+    }
+    EXPECT_EQ(folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories), 0);
+}
+
+// --- Reading the folder ---------------------------------------------------------------------------
+
+TEST(ControlMapRepository, TheFileNameNamesTheConfiguration)
+{
+    const juce::File folder = freshFolder("names");
+    writeConfig(folder, "Bass.xml", "name=\"Lead\" id=\"2\"", {10});
+    ASSERT_TRUE(folder.getChildFile("notes.txt").replaceWithText("not a configuration"));
+    ASSERT_TRUE(folder.getChildFile("sub.xml").createDirectory().wasOk()); // a folder, not a file
+    writeConfig(folder, ".xml", "name=\"nameless\" id=\"5\"", {11});       // no name left: skipped
+    {
+        auto repository = openRepository(folder);
+        EXPECT_EQ(names(*repository), std::vector<std::string>{"Bass"});
+        ControlMap* bass = repository->get("Bass");
+        EXPECT_EQ(bass->getName(), "Bass");
+        EXPECT_EQ(bass->getId(), 2);
+        EXPECT_TRUE(bass->hasEntry(T::kTypeController, 7, 10));
+        EXPECT_EQ(repository->get("Lead"), ControlMapRepository::getEmptyMap());
+    }
+    EXPECT_TRUE(folder.getChildFile("Bass.xml").loadFileAsString().contains("<map name=\"Bass\" id=\"2\">"))
+        << "written back under its own name";
+}
+
+TEST(ControlMapRepository, FilesThatAreNotXmlAreSkippedAndLeftAlone)
+{
+    const juce::File folder = freshFolder("notxml");
+    const juce::String garbage = "this is <not xml";
+    ASSERT_TRUE(folder.getChildFile("broken.xml").replaceWithText(garbage));
+    writeConfig(folder, "good.xml", "id=\"0\"");
+    {
+        auto repository = openRepository(folder);
+        EXPECT_EQ(names(*repository), std::vector<std::string>{"good"});
+    }
+    EXPECT_EQ(folder.getChildFile("broken.xml").loadFileAsString(), garbage);
+}
+
+TEST(ControlMapRepository, BusyIdsAreReassignedInListingOrder)
+{
+    struct Case
+    {
+        const char* what;
+        const char* firstAttributes;
+        const char* secondAttributes;
+        int kept;
+        int fresh;
+    };
+    const Case cases[] = {
+        {"two files say 3", "id=\"3\"", "id=\"3\"", 3, 0},
+        {"two files without an id", "", "", -1, 0},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::File folder = freshFolder(std::string("ids-") + c.what);
+        writeConfig(folder, "p.xml", c.firstAttributes);
+        writeConfig(folder, "q.xml", c.secondAttributes);
+        const juce::Array<juce::File> listed = folder.findChildFiles(juce::File::findFiles, false, "*.xml");
+        ASSERT_EQ(listed.size(), 2);
+        auto repository = openRepository(folder);
+        EXPECT_EQ(repository->get(listed[0].getFileNameWithoutExtension())->getId(), c.kept) << c.what;
+        EXPECT_EQ(repository->get(listed[1].getFileNameWithoutExtension())->getId(), c.fresh) << c.what;
+    }
+}
+
+TEST(ControlMapRepository, TakeAvailableIdReservesTheSmallestFreeId)
+{
+    ControlMapRepository repository;
+    for (int id : {0, 1, 3})
+        repository.add(juce::String("c") + juce::String(id), ControlMap(id, "c"));
+    EXPECT_EQ(repository.takeAvailableId(), 2);
+    EXPECT_EQ(repository.takeAvailableId(), 4) << "reserved ids are busy until added";
+    EXPECT_EQ(repository.getBusyIds(), (std::set<int>{0, 1, 2, 3, 4}));
+    repository.add("two", ControlMap(2, "two"));
+    EXPECT_THROW(repository.add("two", ControlMap(4, "again")), ControlMapAlreadyExists);
+    EXPECT_EQ(repository.getBusyIds(), (std::set<int>{0, 1, 2, 3}))
+        << "a failed add releases its reservation";
+    EXPECT_EQ(repository.takeAvailableId(), 4);
+}
+
+TEST(ControlMapRepository, TheDefaultComesFromThePropertiesFile)
+{
+    struct Case
+    {
+        const char* what;
+        const char* key; // nullptr: no properties file
+        const char* name;
+        const char* expected; // nullptr: no default
+        bool configurations;
+    };
+    const Case cases[] = {
+        {"named", "default", "b", "b", true},
+        {"key letter case is ignored", "DeFault", "c", "c", true},
+        {"no file", nullptr, nullptr, "a", true},
+        {"another key only", "other", "c", "a", true},
+        {"names a configuration that is not stored", "default", "zz", "a", true},
+        {"no configurations", "default", "b", nullptr, false},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::File folder = freshFolder(std::string("default-") + c.what);
+        if (c.configurations)
+            for (const char* file : {"c.xml", "a.xml", "b.xml"})
+                writeConfig(folder, file, "");
+        if (c.key != nullptr)
+            writeDefault(folder, c.key, c.name);
+        auto repository = openRepository(folder);
+        const ControlMap* found = repository->getDefault();
+        if (c.expected == nullptr)
+            EXPECT_EQ(found, nullptr) << c.what;
+        else
+            EXPECT_EQ(found, repository->get(c.expected)) << c.what;
+    }
+}
+
+TEST(ControlMapRepository, LookupsByNameAndId)
+{
+    ControlMapRepository repository;
+    repository.add("b", ControlMap(7, "b"));
+    repository.add("a", ControlMap(7, "a"));
+    repository.add("B", ControlMap(1, "B"));
+    EXPECT_EQ(names(repository), (std::vector<std::string>{"B", "a", "b"})) << "character codes, case counts";
+    EXPECT_EQ(repository.getConfigName(7), "a") << "the first in name order";
+    EXPECT_EQ(repository.getConfigName(99), "");
+    EXPECT_TRUE(repository.exists("a"));
+    EXPECT_FALSE(repository.exists("A"));
+    EXPECT_EQ(repository.get("nothing"), ControlMapRepository::getEmptyMap());
+    const ControlMap* empty = ControlMapRepository::getEmptyMap();
+    EXPECT_EQ(empty->getId(), -1);
+    EXPECT_EQ(empty->getName(), "");
+    repository.setDefault("b");
+    EXPECT_EQ(repository.getDefault(), repository.get("b"));
+    repository.setDefault("nothing"); // unchanged
+    EXPECT_EQ(repository.getDefault(), repository.get("b"));
+}
+
+TEST(ControlMapRepository, MisuseIsReportedWithItsMessage)
+{
+    ControlMapRepository repository;
+    repository.add("here", ControlMap(0, "here"));
+    struct Case
+    {
+        const char* what;
+        std::function<void()> call;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"remove", [&] { repository.remove("absent"); }, "could not remove configuration, does not exists"},
+        {"update", [&] { repository.update("absent", ControlMap(3, "absent")); },
+         "could not save configuration, does not exists"},
+        {"add", [&] { repository.add("here", ControlMap(1, "here")); },
+         "could not add configuration, already exists"},
+    };
+    for (const Case& c : cases)
+    {
+        try
+        {
+            c.call();
+            ADD_FAILURE() << c.what << " did not throw";
+        }
+        catch (const ControlMapNotFound& e)
+        {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+            EXPECT_NE(std::string(c.what), "add");
+        }
+        catch (const ControlMapAlreadyExists& e)
+        {
+            EXPECT_STREQ(e.what(), c.message) << c.what;
+            EXPECT_EQ(std::string(c.what), "add");
+        }
+    }
+    EXPECT_EQ(names(repository), std::vector<std::string>{"here"}) << "failed calls change nothing";
+    EXPECT_EQ(repository.get("here")->getId(), 0);
+}
+
+TEST(ControlMapRepository, UpdateReplacesTheContentInPlace)
+{
+    ControlMapRepository repository;
+    repository.add("u", ControlMap(0, "u"));
+    ControlMap* stored = repository.get("u");
+    ControlMap replacement(5, "u");
+    replacement.addEntry(T::kTypeController, 1, 2);
+    repository.update("u", replacement);
+    EXPECT_EQ(repository.get("u"), stored) << "pointers handed out stay valid";
+    EXPECT_EQ(stored->getId(), 5);
+    EXPECT_TRUE(stored->hasEntry(T::kTypeController, 1, 2));
+}
+
+// --- Names become file names -----------------------------------------------------------------------
+
+TEST(ControlMapRepository, NamesThatAreNoFileOfTheFolderAreRefused)
+{
+    ControlMapRepository repository;
+    const char* refused[] = {"", ".", "..", "/", "../x", "a/b", "..\\x", "tab\tname", "new\nline"};
+    for (const char* name : refused)
+    {
+        const int id = repository.takeAvailableId();
+        EXPECT_THROW(repository.add(name, ControlMap(id, name)), ControlMapInvalidName) << "'" << name << "'";
+        EXPECT_EQ(repository.getBusyIds().count(id), 0u) << "the reservation is released";
+        EXPECT_FALSE(ControlMapRepository::isValidName(name));
+    }
+    EXPECT_THROW(repository.add(juce::String::repeatedString("n", 252), ControlMap(0, "long")),
+                 ControlMapInvalidName);
+    for (const char* name : {"...", ".hidden", "~user", "a b", "Ünïcode"})
+        EXPECT_TRUE(ControlMapRepository::isValidName(juce::String::fromUTF8(name))) << name;
+    EXPECT_EQ(repository.getConfigCount(), 0);
+}
+
+TEST(ControlMapRepository, FilesAreWrittenAndDeletedOnlyInsideTheFolder)
+{
+    const juce::File root = freshFolder("escape");
+    const juce::File folder = root.getChildFile("control");
+    ASSERT_TRUE(folder.createDirectory().wasOk());
+    const juce::File outside = root.getChildFile("victim.xml");
+    ASSERT_TRUE(outside.replaceWithText("keep me"));
+    {
+        auto repository = openRepository(folder);
+        // A stored configuration whose own name field would leave the folder is written under the
+        // name it is stored by.
+        repository->add("fine", ControlMap(0, "../victim"));
+        repository->add("~home", ControlMap(1, "~home"));
+        repository->add("gone", ControlMap(2, "../victim"));
+        repository->remove("gone");
+    }
+    EXPECT_EQ(outside.loadFileAsString(), "keep me");
+    EXPECT_TRUE(folder.getChildFile("fine.xml").existsAsFile());
+    EXPECT_TRUE(juce::File(folder.getFullPathName() + "/~home.xml").existsAsFile()) << "not the home folder";
+    EXPECT_EQ(root.getNumberOfChildFiles(juce::File::findFiles), 1) << "nothing written beside the folder";
+}
+
+// --- Removal and the save at the end -----------------------------------------------------------------
+
+TEST(ControlMapRepository, RemovingTheDefaultMovesItToTheNextName)
+{
+    struct Case
+    {
+        const char* removed;
+        const char* expected; // nullptr: no default
+    };
+    ControlMapRepository repository;
+    for (const char* name : {"a", "b", "c"})
+        repository.add(name, ControlMap(repository.takeAvailableId(), name));
+    repository.setDefault("b");
+    const Case cases[] = {{"b", "c"}, {"c", "a"}, {"a", nullptr}};
+    for (const Case& c : cases)
+    {
+        repository.remove(c.removed);
+        const ControlMap* found = repository.getDefault();
+        if (c.expected == nullptr)
+            EXPECT_EQ(found, nullptr) << c.removed;
+        else
+            EXPECT_EQ(found, repository.get(c.expected)) << c.removed;
+    }
+}
+
+TEST(ControlMapRepository, TheLastReleaseRewritesEveryConfigurationAndDeletesRemovedOnes)
+{
+    ASSERT_FALSE(RefCountedSingleton<ControlMapRepository>::exists());
+    const juce::File folder = freshFolder("release");
+    writeConfig(folder, "a.xml", "name=\"old a\"  id=\"4\"", {1});
+    writeConfig(folder, "b.xml", "id=\"5\"", {2});
+    writeConfig(folder, "c.xml", "id=\"6\"", {3});
+    writeDefault(folder, "default", "c");
+    const ControlMap* removedMap = nullptr;
+    {
+        ControlMapRepositoryPtr first = RefCountedSingleton<ControlMapRepository>::getInstance();
+        first->init(folder);
+        ControlMapRepositoryPtr second = RefCountedSingleton<ControlMapRepository>::getInstance();
+        EXPECT_EQ(first.get(), second.get());
+        removedMap = second->get("c");
+        second->remove("c"); // the default, last in name order: the first becomes the default
+        EXPECT_EQ(removedMap->getId(), 6)
+            << "a removed configuration stays readable while the repository lives";
+        first->add("d", ControlMap(first->takeAvailableId(), "d"));
+        first.reset();
+        EXPECT_TRUE(folder.getChildFile("c.xml").existsAsFile()) << "nothing happens before the last release";
+    }
+    EXPECT_FALSE(RefCountedSingleton<ControlMapRepository>::exists());
+    EXPECT_FALSE(folder.getChildFile("c.xml").exists());
+    EXPECT_EQ(folder.getChildFile("a.xml").loadFileAsString(),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<map name=\"a\" id=\"4\">\r\n  <map "
+              "name=\"map\">\r\n"
+              "    <control type=\"cc\" id=\"7\">\r\n      <entry param=\"1\" min=\"0\" max=\"1\"/>\r\n    "
+              "</control>\r\n"
+              "  </map>\r\n</map>\r\n");
+    EXPECT_TRUE(folder.getChildFile("b.xml").loadFileAsString().contains("<map name=\"b\" id=\"5\">"));
+    EXPECT_TRUE(folder.getChildFile("d.xml").loadFileAsString().contains("<map name=\"d\" id=\"0\">"));
+    EXPECT_EQ(savedDefault(folder), "a");
+
+    // The next start reads what was saved.
+    auto again = openRepository(folder);
+    EXPECT_EQ(names(*again), (std::vector<std::string>{"a", "b", "d"}));
+    EXPECT_EQ(again->getDefault(), again->get("a"));
+}
+
+TEST(ControlMapRepository, ARemovedNameCreatedAgainKeepsItsNewFile)
+{
+    const juce::File folder = freshFolder("recreate");
+    writeConfig(folder, "x.xml", "id=\"0\"", {1});
+    {
+        auto repository = openRepository(folder);
+        repository->remove("x");
+        ControlMap fresh(repository->takeAvailableId(), "x");
+        fresh.addEntry(T::kTypeController, 9, 99);
+        repository->add("x", fresh);
+    }
+    EXPECT_TRUE(folder.getChildFile("x.xml").loadFileAsString().contains("param=\"99\""));
+}
+} // namespace
