@@ -368,10 +368,12 @@ TEST_P(PlayModuleTest, ExpressionSetsTheLevelOnlyWithTheExpressionPedalOn)
     }
 }
 
-TEST_P(PlayModuleTest, EachPositionSoundsOnItsOwnOutputInTheTenOutputBuild)
+class PlayTenOutputTest : public PlayModuleTest
 {
-    if (GetParam().outputs != 10)
-        GTEST_SKIP() << "the stereo build has the master pair only";
+};
+
+TEST_P(PlayTenOutputTest, EachPositionSoundsOnItsOwnOutput)
+{
     auto host = fresh();
     host->setParameter(kVibAmountVco, 1.0f);
     const int notes[8] = {45, 50, 55, 60, 64, 69, 74, 79};
@@ -407,5 +409,7 @@ TEST_P(PlayModuleTest, EachPositionSoundsOnItsOwnOutputInTheTenOutputBuild)
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, PlayModuleTest, ::testing::ValuesIn(kBuilds),
+                         [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Builds, PlayTenOutputTest, ::testing::Values(kBuilds[1]),
                          [](const ::testing::TestParamInfo<Build>& info) { return std::string(info.param.name); });
 } // namespace
