@@ -58,20 +58,8 @@ long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
     mFs = static_cast<float>(sampleRate);
     mFsMs = mFs / 1000.0f;
     mInvFs = 1.0f / mFs;
-    if (bankId == kIdBanque && p != nullptr)
-    {
-        if (!GeometrieValide(p->blockLength, p->guardLength))
-            return 1;
-        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
-        mBloc = p->blockLength;
-        mGarde = p->guardLength;
-    }
-    else
-    {
-        mNbrVoies = 1;
-        mBloc = kBlocDefaut;
-        mGarde = kGardeDefaut;
-    }
+    if (!ChoisitGeometrie(p, bankId == kIdBanque, 1, mNbrVoies, mBloc, mGarde))
+        return 1;
     mModeCourt = p != nullptr ? p->shortSegmentMode : 0;
     mEpsilon = 1e-3f;
     mDepassement = 1.05f;

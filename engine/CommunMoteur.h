@@ -112,6 +112,30 @@ inline bool GeometrieValide(int64_t bloc, int64_t garde)
     return bloc >= 1 && bloc <= kBlocMax && garde >= 0 && garde <= bloc;
 }
 
+// The bank-id rule of every slot bank: given its own id, a bank takes block, guard and slot
+// count from the record; given any other id (or no record), its defaults. False when the
+// record's geometry is unusable.
+template <class Record>
+bool ChoisitGeometrie(const Record* p, bool propreId, int64_t voiesDefaut, int64_t& voies, int64_t& bloc,
+                      int64_t& garde)
+{
+    if (propreId && p != nullptr)
+    {
+        if (!GeometrieValide(p->blockLength, p->guardLength))
+            return false;
+        voies = Borne(p->slotCount, 0, kNbrVoies);
+        bloc = p->blockLength;
+        garde = p->guardLength;
+    }
+    else
+    {
+        voies = voiesDefaut;
+        bloc = kBlocDefaut;
+        garde = kGardeDefaut;
+    }
+    return true;
+}
+
 // Moves the last G elements of the previous block into the guard before a new block is written.
 template <class T> void DecaleGarde(T* data, int64_t garde, int64_t bloc)
 {

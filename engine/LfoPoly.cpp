@@ -22,20 +22,8 @@ long CLfoPoly::Init(ParamLfoPoly* p, long mode, long sampleRate)
     if (sampleRate <= 0)
         return 1;
     mFs = static_cast<float>(sampleRate);
-    if (mode == kIdBanque && p != nullptr)
-    {
-        if (!GeometrieValide(p->blockLength, p->guardLength))
-            return 1;
-        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
-        mBloc = p->blockLength;
-        mGarde = p->guardLength;
-    }
-    else
-    {
-        mNbrVoies = kNbrVoies;
-        mBloc = kBlocDefaut;
-        mGarde = kGardeDefaut;
-    }
+    if (!ChoisitGeometrie(p, mode == kIdBanque, kNbrVoies, mNbrVoies, mBloc, mGarde))
+        return 1;
     if (p != nullptr && p->sineTable != nullptr && p->sineTableSize > 0)
     {
         mSinus = p->sineTable;

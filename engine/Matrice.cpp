@@ -14,20 +14,8 @@ long CMatrice::Init(ParamMatrice* p, long mode, long sampleRate)
     if (sampleRate <= 0)
         return 1;
     mFs = static_cast<float>(sampleRate);
-    if (mode == kIdBanque && p != nullptr)
-    {
-        if (!GeometrieValide(p->blockLength, p->guardLength))
-            return 1;
-        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
-        mBloc = p->blockLength;
-        mGarde = p->guardLength;
-    }
-    else
-    {
-        mNbrVoies = kNbrVoies;
-        mBloc = kBlocDefaut;
-        mGarde = kGardeDefaut;
-    }
+    if (!ChoisitGeometrie(p, mode == kIdBanque, kNbrVoies, mNbrVoies, mBloc, mGarde))
+        return 1;
     for (auto& sortie : mSortie)
     {
         if (!sortie.Alloue(mGarde, mBloc, 1, kElementFloat))

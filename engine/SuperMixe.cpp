@@ -16,20 +16,8 @@ long CSuperMixe::Init(ParamSuperMixe* p, long bankId, long sampleRate)
     if (sampleRate <= 0)
         return 1;
     mFs = static_cast<float>(sampleRate);
-    if (bankId == kIdBanque && p != nullptr)
-    {
-        if (!GeometrieValide(p->blockLength, p->guardLength))
-            return 1;
-        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
-        mBloc = p->blockLength;
-        mGarde = p->guardLength;
-    }
-    else
-    {
-        mNbrVoies = 1;
-        mBloc = kBlocDefaut;
-        mGarde = kGardeDefaut;
-    }
+    if (!ChoisitGeometrie(p, bankId == kIdBanque, 1, mNbrVoies, mBloc, mGarde))
+        return 1;
     for (auto& sortie : mSortie)
     {
         if (!sortie.Alloue(mGarde, mBloc, 0, kElementFloat))

@@ -19,20 +19,8 @@ long CVca::Init(ParamVca* p, long bankId, long sampleRate)
     if (sampleRate <= 0)
         return 1;
     mFs = static_cast<float>(sampleRate);
-    if (bankId == kIdBanque && p != nullptr)
-    {
-        if (!GeometrieValide(p->blockLength, p->guardLength))
-            return 1;
-        mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
-        mBloc = p->blockLength;
-        mGarde = p->guardLength;
-    }
-    else
-    {
-        mNbrVoies = 1;
-        mBloc = kBlocDefaut;
-        mGarde = kGardeDefaut;
-    }
+    if (!ChoisitGeometrie(p, bankId == kIdBanque, 1, mNbrVoies, mBloc, mGarde))
+        return 1;
     mTravail = AlloueZero<float>(mGarde + mBloc + kNbrVoies * mBloc);
     if (mTravail == nullptr || !mSortie.Alloue(mGarde, mBloc, 0, kElementFloat))
     {
