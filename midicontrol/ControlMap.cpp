@@ -8,6 +8,8 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <system_error>
 
 juce::CriticalSection gControlMapMutex;
 juce::CriticalSection gControlMapClientMutex;
@@ -31,11 +33,34 @@ const char* const ControlMap::kEntryMaxAttribute = "max";
 
 namespace
 {
+// A decimal number as JUCE reads one (leading blanks, an optional sign, the longest number in
+// front, "nan" and "inf" included; 0 without one), without JUCE's reader, whose exponent
+// overflows on long exponents. Out of range: the infinity or the zero it tends to.
+double readNumber(const juce::String& text)
+{
+    const std::string trimmed = text.trimStart().toStdString();
+    const char* first = trimmed.c_str();
+    const char* last = first + trimmed.size();
+    if (first != last && *first == '+')
+        ++first;
+    double value = 0.0;
+    const auto result = std::from_chars(first, last, value, std::chars_format::general);
+    if (result.ec == std::errc::result_out_of_range)
+    {
+        const bool negative = *first == '-';
+        const char* exponent = std::find_if(first, result.ptr, [](char c) { return c == 'e' || c == 'E'; });
+        if (exponent + 1 < result.ptr && exponent[1] == '-')
+            return negative ? -0.0 : 0.0;
+        return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+    }
+    return result.ec == std::errc() ? value : 0.0;
+}
+
 // A bound read from a file lies in 0..1; a missing, unreadable or non-finite one becomes the
 // nearest end (NaN: 0).
 float fileBound(const juce::XmlElement& entry, const char* attribute)
 {
-    const double value = entry.getDoubleAttribute(attribute, 0.0);
+    const double value = readNumber(entry.getStringAttribute(attribute));
     if (!(value > 0.0))
         return 0.0f;
     if (!(value < 1.0))
@@ -68,6 +93,23 @@ bool endsInsideHexReference(const juce::String& text)
         if (juce::CharacterFunctions::getHexDigitValue(*p) < 0)
             return false;
     return true;
+}
+
+// JUCE's parser never gets past a processing instruction followed by text inside an element: it
+// skips the instruction, sees text, steps back before the instruction, and starts again for
+// ever. Our files hold no instruction but the XML declaration in front: a text with any other
+// is refused.
+bool hasProcessingInstruction(const juce::String& text)
+{
+    int from = 0;
+    if (text.trimStart().startsWith("<?xml"))
+    {
+        const int declarationEnd = text.indexOf("?>");
+        if (declarationEnd < 0)
+            return true;
+        from = declarationEnd + 2;
+    }
+    return text.indexOf(from, "<?") >= 0;
 }
 } // namespace
 
@@ -322,16 +364,20 @@ bool ControlMap::load(const juce::File& file, const ParameterFilter& accept)
     return loadFromText(file.loadFileAsString(), accept);
 }
 
+bool ControlMap::isSafeToParse(const juce::String& text)
+{
+    // A document type declaration is never part of our files: refused, the parser neither opens
+    // outside files nor expands declared entities. JUCE's parser also steps over multi-byte
+    // sequences without looking, so a broken one at the end would make it read past the text.
+    return !text.contains("<!DOCTYPE") &&
+           juce::CharPointer_UTF8::isValidString(text.toRawUTF8(),
+                                                 static_cast<int>(text.getNumBytesAsUTF8())) &&
+           !endsInsideHexReference(text) && !hasProcessingInstruction(text);
+}
+
 bool ControlMap::loadFromText(const juce::String& text, const ParameterFilter& accept)
 {
-    // A document type declaration is never part of a configuration: such a text is not read, so
-    // the parser neither opens outside files nor expands declared entities.
-    if (text.contains("<!DOCTYPE"))
-        return false;
-    // JUCE's parser steps over multi-byte sequences without looking: a broken one at the end of
-    // the text would make it read past it. Such a text was not written by us and is not read.
-    if (!juce::CharPointer_UTF8::isValidString(text.toRawUTF8(), static_cast<int>(text.getNumBytesAsUTF8())) ||
-        endsInsideHexReference(text))
+    if (!isSafeToParse(text))
         return false;
     juce::XmlDocument document(text);
     const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();

@@ -184,6 +184,10 @@ class ControlMap final : public ControlMapInterface, public SaveableInterface
     std::unique_ptr<juce::XmlElement> createXml() const;
     juce::String toXmlText() const;
 
+    // False for a text that JUCE's XML parser must not see: a document type declaration, broken
+    // UTF-8, a character reference cut off by the end, a processing instruction after the
+    // declaration (the parser would read past the text or never return).
+    static bool isSafeToParse(const juce::String& text);
     // "%.9g" of the float widened to double, independent of the C locale.
     static juce::String formatBound(float value);
     // The type of a file word; exact letter case, anything else is none.

@@ -23,6 +23,15 @@ juce::CriticalSection& emptyMapLock()
 // Linux file names are at most 255 bytes, the extension included.
 constexpr size_t kMaxFileNameBytes = 255;
 
+// The properties file goes through the same XML parser as the configurations: one it must not
+// see is treated as missing (and replaced at the save).
+bool propertiesReadable(const juce::File& file)
+{
+    if (!file.existsAsFile())
+        return true;
+    return file.getSize() <= ControlMap::kMaxFileBytes && ControlMap::isSafeToParse(file.loadFileAsString());
+}
+
 juce::PropertiesFile::Options propertiesOptions()
 {
     juce::PropertiesFile::Options options;
@@ -276,8 +285,9 @@ void ControlMapRepository::load(const ControlMap::ParameterFilter& accept)
         add(name, map);
     }
 
-    juce::PropertiesFile properties(propertiesFile(), propertiesOptions());
-    const juce::String defaultName = properties.getValue(kDefaultMapName);
+    juce::String defaultName;
+    if (propertiesReadable(propertiesFile()))
+        defaultName = juce::PropertiesFile(propertiesFile(), propertiesOptions()).getValue(kDefaultMapName);
     const auto found = mConfigurations.find(defaultName);
     mDefault = found != mConfigurations.end() ? found->second.get() : firstConfiguration();
 }
@@ -303,6 +313,8 @@ void ControlMapRepository::saveAll()
             defaultStem = file.getFileNameWithoutExtension();
     }
 
+    if (!propertiesReadable(propertiesFile()))
+        propertiesFile().deleteFile();
     juce::PropertiesFile properties(propertiesFile(), propertiesOptions());
     if (defaultStem.isNotEmpty())
         properties.setValue(kDefaultMapName, defaultStem);

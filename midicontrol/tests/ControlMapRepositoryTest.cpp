@@ -140,6 +140,24 @@ TEST(ControlMapRepository, FilesThatAreNotXmlAreSkippedAndLeftAlone)
     EXPECT_EQ(folder.getChildFile("broken.xml").loadFileAsString(), garbage);
 }
 
+TEST(ControlMapRepository, FilesTheParserMustNotSeeAreSkippedAndAnUnreadablePropertiesFileIsReplaced)
+{
+    const juce::File folder = freshFolder("unsafe");
+    const juce::String hang = "<map id=\"1\"><map name=\"map\"><?pi?>text</map></map>";
+    ASSERT_TRUE(folder.getChildFile("hang.xml").replaceWithText(hang));
+    writeConfig(folder, "b.xml", "id=\"2\"");
+    writeConfig(folder, "c.xml", "id=\"3\"");
+    ASSERT_TRUE(folder.getChildFile("configurations.props")
+                    .replaceWithText("<PROPERTIES><?pi?>x<VALUE name=\"default\" val=\"c\"/></PROPERTIES>"));
+    {
+        auto repository = openRepository(folder);
+        EXPECT_EQ(names(*repository), (std::vector<std::string>{"b", "c"}));
+        EXPECT_EQ(repository->getDefault(), repository->get("b")) << "the properties file was not read";
+    }
+    EXPECT_EQ(folder.getChildFile("hang.xml").loadFileAsString(), hang) << "left untouched";
+    EXPECT_EQ(savedDefault(folder), "b") << "replaced at the save";
+}
+
 TEST(ControlMapRepository, BusyIdsAreReassignedInListingOrder)
 {
     struct Case

@@ -410,6 +410,11 @@ const LoadCase kLoadCases[] = {
            "<entry param=\"11\" min=\"1e999\" max=\"-1e999\"/><entry param=\"12\" min=\"nan\" "
            "max=\"0.5\"/></control>"),
      true, "L", 9, "cc 1:10[0,1] cc 1:11[1,0] cc 1:12[0,0.5]"},
+    {"bounds are read as JUCE reads numbers, long exponents included",
+     INNER("<control type=\"cc\" id=\"1\"><entry param=\"16\" min=\"1e-99999999999\" max=\"1e99999999999\"/>"
+           "<entry param=\"18\" min=\" +0.5\" max=\"0.75abc\"/><entry param=\"20\" min=\"abc\" max=\".25\"/>"
+           "<entry param=\"22\" min=\"2.5e-1\" max=\"-0\"/></control>"),
+     true, "L", 9, "cc 1:16[0,1] cc 1:18[0.5,0.75] cc 1:20[0,0.25] cc 1:22[0.25,0]"},
     {"parameters the instrument refuses are skipped",
      INNER("<control type=\"cc\" id=\"1\"><entry param=\"-1\" max=\"1\"/>"
            "<entry param=\"13\" max=\"1\"/><entry param=\"14\" max=\"1\"/></control>"),
@@ -420,6 +425,14 @@ const LoadCase kLoadCases[] = {
     {"a document type declaration is not read",
      "<?xml version=\"1.0\"?><!DOCTYPE map [<!ENTITY a \"x\">]><map name=\"&a;\" id=\"1\"/>", false, "before",
      5, ""},
+    {"the XML declaration in front is read",
+     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<map name=\"L\" id=\"9\"/>", true, "L", 9, ""},
+    // Texts the parser must not see: it would read past their end or never return.
+    {"broken UTF-8 is not read", "<map name=\"L\xF0\" id=\"9\"/>", false, "before", 5, ""},
+    {"a character reference cut off by the end is not read", "<map name=\"L\" id=\"9\">&#x4", false, "before",
+     5, ""},
+    {"a processing instruction inside is not read", "<map name=\"L\" id=\"9\"><?pi?>text</map>", false,
+     "before", 5, ""},
     {"entities of the document are read", "<map name=\"a&amp;b&#233;\" id=\" 12\"/>", true, "a&b\xc3\xa9", 12,
      ""},
 };
