@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -366,13 +367,15 @@ bool ControlMap::load(const juce::File& file, const ParameterFilter& accept)
 
 bool ControlMap::isSafeToParse(const juce::String& text)
 {
-    // A document type declaration is never part of our files: refused, the parser neither opens
-    // outside files nor expands declared entities. JUCE's parser also steps over multi-byte
-    // sequences without looking, so a broken one at the end would make it read past the text.
-    return !text.contains("<!DOCTYPE") &&
-           juce::CharPointer_UTF8::isValidString(text.toRawUTF8(),
-                                                 static_cast<int>(text.getNumBytesAsUTF8())) &&
-           !endsInsideHexReference(text) && !hasProcessingInstruction(text);
+    // Broken UTF-8 first, before any other look at the text: JUCE steps over multi-byte sequences
+    // without looking, so a broken one at the end would make it read past the text. A document
+    // type declaration is never part of our files: refused, the parser neither opens outside files
+    // nor expands declared entities.
+    const char* raw = text.getCharPointer().getAddress(); // the bytes as stored, never re-encoded
+    const size_t bytes = std::strlen(raw);
+    return bytes <= static_cast<size_t>(std::numeric_limits<int>::max()) &&
+           juce::CharPointer_UTF8::isValidString(raw, static_cast<int>(bytes)) &&
+           !text.contains("<!DOCTYPE") && !endsInsideHexReference(text) && !hasProcessingInstruction(text);
 }
 
 bool ControlMap::loadFromText(const juce::String& text, const ParameterFilter& accept)

@@ -20,7 +20,10 @@ thread_local bool tCountAllocations = false;
 std::atomic<long> gAudioAllocations{0};
 } // namespace
 
-// Counts the allocations made by threads that play the audio thread.
+// Counts the allocations made by threads that play the audio thread. The replacements pair malloc
+// with free, which the compiler cannot see through.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 void* operator new(std::size_t size)
 {
     if (tCountAllocations)
@@ -37,6 +40,7 @@ void operator delete(void* p, std::size_t) noexcept
 {
     std::free(p);
 }
+#pragma GCC diagnostic pop
 
 namespace
 {

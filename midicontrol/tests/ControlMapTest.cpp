@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -429,6 +430,8 @@ const LoadCase kLoadCases[] = {
      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<map name=\"L\" id=\"9\"/>", true, "L", 9, ""},
     // Texts the parser must not see: it would read past their end or never return.
     {"broken UTF-8 is not read", "<map name=\"L\xF0\" id=\"9\"/>", false, "before", 5, ""},
+    {"a stray continuation byte is not read", "<map name=\"L\x80x\" id=\"9\"/>", false, "before", 5, ""},
+    {"a sequence cut off by the end is not read", "<map name=\"L\" id=\"9\"/>\xF0", false, "before", 5, ""},
     {"a character reference cut off by the end is not read", "<map name=\"L\" id=\"9\">&#x4", false, "before",
      5, ""},
     {"a processing instruction inside is not read", "<map name=\"L\" id=\"9\"><?pi?>text</map>", false,
@@ -445,7 +448,9 @@ TEST(ControlMapFile, LoadRules)
     for (const LoadCase& c : kLoadCases)
     {
         ControlMap map(5, "before");
-        EXPECT_EQ(map.loadFromText(juce::String::fromUTF8(c.text), evenOnly), c.parsed) << c.what;
+        // With its length, as a file's text is made: the bytes are taken as they are.
+        const juce::String text = juce::String::fromUTF8(c.text, static_cast<int>(std::strlen(c.text)));
+        EXPECT_EQ(map.loadFromText(text, evenOnly), c.parsed) << c.what;
         EXPECT_EQ(map.getName(), juce::String::fromUTF8(c.name)) << c.what;
         EXPECT_EQ(map.getId(), c.id) << c.what;
         EXPECT_EQ(describe(map), c.entries) << c.what;
