@@ -2,19 +2,16 @@
 // footage and sync, filter types, per-voice LFO waveforms, trigger modes and sync, the stage
 // switches of both lines, the link of line II into line I, and the modulation-matrix selectors.
 #include "Quorx.h"
+#include "StoredValues.h"
 
 #include "ParamIds.h"
 #include "ProgramRecordAccess.h"
 
 using quorx::record::StoreFloat;
+using namespace quorx::stored;
 
 namespace
 {
-bool On(float x)
-{
-    return x >= 0.5f; // a NaN is off
-}
-
 // The oscillator's footage by sixths of the stored value, in semitones.
 int64_t Footage(float x)
 {

@@ -4,6 +4,7 @@
 // modulation wheel and expression; zones, arpeggiator, the matrix and multi trap doors, bend
 // range, cards, tuning and the preset selection.
 #include "Quorx.h"
+#include "StoredValues.h"
 
 #include "ParamConverters.h"
 #include "ParamIds.h"
@@ -13,22 +14,10 @@
 #include <optional>
 
 using namespace quorx::params;
+using namespace quorx::stored;
 
 namespace
 {
-bool On(float x)
-{
-    return x >= 0.5f; // a NaN is off
-}
-
-// Values the engine takes unconverted, as 0..1 (a NaN as 0).
-float Unit(float x)
-{
-    if (!(x >= 0.0f))
-        return 0.0f;
-    return x > 1.0f ? 1.0f : x;
-}
-
 // 1 - x for a knob that runs reversed, within 0..1.
 float Reversed(float x)
 {
@@ -46,22 +35,6 @@ int64_t SmallInteger(float x, int64_t lo, int64_t hi, int64_t fallback)
     if (x >= static_cast<float>(hi))
         return hi;
     return static_cast<int64_t>(x); // toward zero
-}
-
-// Global LFO waveform numbers by sixths of the stored value.
-int64_t LfoWaveform(float x)
-{
-    if (x < 1.0f / 6.0f)
-        return 70;
-    if (x < 1.0f / 3.0f)
-        return 69;
-    if (x < 0.5f)
-        return 65;
-    if (x < 2.0f / 3.0f)
-        return 66;
-    if (x < 5.0f / 6.0f)
-        return 67;
-    return 64; // from 5/6, and a NaN
 }
 
 // An index from a stored fraction of a count: nearest, within 0..count-1; 0 for an empty list.

@@ -2,6 +2,7 @@
 // that say which voice positions play each block, the patch references that rebuild them, and
 // the cord flags and patch cords the voice setters share.
 #include "Quorx.h"
+#include "StoredValues.h"
 
 #include "ParamConverters.h"
 #include "ParamIds.h"
@@ -9,6 +10,7 @@
 
 using namespace quorx::params;
 using quorx::record::LoadFloat;
+using namespace quorx::stored;
 
 namespace
 {
@@ -47,31 +49,6 @@ constexpr int kMixSlot = 81;
 constexpr int kLineLinkSlot = 79;
 constexpr int kFirstModulationLocal = 52;
 constexpr int kFirstPatchReferenceFloat = 1136;
-
-// Values the engine takes unconverted, as 0..1: a NaN or an out-of-range value from a foreign
-// chunk reaches it as a defined level, never as a NaN.
-float Unit(float x)
-{
-    if (!(x >= 0.0f))
-        return 0.0f;
-    return x > 1.0f ? 1.0f : x;
-}
-
-// LFO waveform numbers by sixths of the stored value.
-int64_t LfoWaveform(float x)
-{
-    if (x < 1.0f / 6.0f)
-        return 70;
-    if (x < 1.0f / 3.0f)
-        return 69;
-    if (x < 0.5f)
-        return 65;
-    if (x < 2.0f / 3.0f)
-        return 66;
-    if (x < 5.0f / 6.0f)
-        return 67;
-    return 64; // from 5/6, and a NaN
-}
 
 // The voice block a stored patch reference names: integer part, clamped to 0..7 (NaN: 0).
 int BlockOf(float reference)
