@@ -1,6 +1,7 @@
 // The engine messages of the voice parameters: which codes and fields each voice local sends, in
 // which order, for which positions, the PWM cords, and the converters wired to the right slots;
 // recorded where the engine applies them.
+#include "RecordingQuorx.h"
 #include "TestQuorx.h"
 
 #include "ParamConverters.h"
@@ -25,99 +26,22 @@ namespace qp = quorx::params;
 
 namespace
 {
-constexpr double kTolerance = 1e-6;
 constexpr int kBlock = 1; // the block under test, played by position 1 alone after the patch references
 
-struct Sent
-{
-    long code;
-    ParamQuor m;
-};
+using quorxtest::Codes;
+using quorxtest::ExpectMessages;
+using quorxtest::Msg;
+using quorxtest::Sent;
+#define FIELD QUORX_FIELD
 
-// An instrument whose engine messages and cords are recorded as the engine receives them.
-class RecordingQuorx : public TestQuorx
+// The recording instrument with the voice tests' two shorthands.
+class RecordingQuorx : public quorxtest::RecordingQuorx
 {
   public:
-    RecordingQuorx()
-    {
-        sent.reserve(1 << 16);
-        SetEngineObserver(&mRecorder);
-    }
-    ~RecordingQuorx() override { SetEngineObserver(nullptr); }
-
-    using Quorx::ExchangeCordFlag;
-    using Quorx::GetCordFlag;
-    using Quorx::ListedPositions;
-
     // Block c played by position c, as the default patch references say.
     void applyPatchReferences() { setParameter(2000, getParameter(2000)); }
-    float& slot(int block, int n) { return getProgramRecord()->sem[block].slot(n); }
-
-    // Messages with the cords' pseudo-codes, without notes and sample rates.
-    std::vector<Sent> parameterMessages() const
-    {
-        std::vector<Sent> out;
-        for (const Sent& s : sent)
-            if (s.code != kMsgNote && s.code != kMsgSampleRate)
-                out.push_back(s);
-        return out;
-    }
-
-    std::vector<Sent> sent;
-
-  private:
-    struct Recorder : Quorx::EngineObserver
-    {
-        explicit Recorder(RecordingQuorx& owner) : owner(owner) {}
-        void EngineMessageApplied(const ParamQuor& message, long code) override
-        {
-            owner.sent.push_back({code, message});
-        }
-        RecordingQuorx& owner;
-    };
-    Recorder mRecorder{*this};
+    std::vector<Sent> parameterMessages() const { return messages(); }
 };
-
-struct Field
-{
-    const char* name;
-    double (*get)(const ParamQuor&);
-    double value;
-};
-#define FIELD(member, expected)                                                                              \
-    Field                                                                                                    \
-    {                                                                                                        \
-#member, [](const ParamQuor& m)                                                                      \
-        { return static_cast<double>(m.member); }, static_cast < double>(expected)                           \
-    }
-
-struct Msg
-{
-    long code;
-    std::vector<Field> fields;
-};
-
-std::string Codes(const std::vector<Sent>& sent)
-{
-    std::ostringstream text;
-    for (const Sent& s : sent)
-        text << s.code << "@" << s.m.position << " ";
-    return text.str();
-}
-
-void ExpectMessages(const std::vector<Sent>& sent, const std::vector<Msg>& want, int position,
-                    const std::string& what)
-{
-    ASSERT_EQ(sent.size(), want.size()) << what << ": sent " << Codes(sent);
-    for (size_t i = 0; i < want.size(); ++i)
-    {
-        EXPECT_EQ(sent[i].code, want[i].code) << what << ", message " << i;
-        EXPECT_EQ(sent[i].m.position, position) << what << ", message " << i;
-        for (const Field& f : want[i].fields)
-            EXPECT_NEAR(f.get(sent[i].m), f.value, kTolerance * std::max(1.0, std::fabs(f.value)))
-                << what << ", message " << i << " (code " << want[i].code << "), " << f.name;
-    }
-}
 
 class VoixTest : public ::testing::Test
 {
