@@ -13,6 +13,13 @@ namespace
 constexpr float kFreqMin = 10.0f;
 constexpr float kFreqMax = 20000.0f;
 constexpr float kFractionNyquist = 0.49f; // of the sample rate: highest frequency a band accepts
+
+// The next dither value, at most 1e-20: keeps the recursion away from denormal numbers.
+inline float Dither(uint32_t& etat)
+{
+    etat = etat * 196314165u + 907633515u;
+    return static_cast<float>(static_cast<int32_t>(etat)) * 4.656613e-10f * 1e-20f;
+}
 } // namespace
 
 // 20 kHz, or just below half the sample rate where that is lower: at and beyond Nyquist the
@@ -158,48 +165,63 @@ bool EQBand::Glisse()
     return g || f || q;
 }
 
-// At most 1e-20: keeps the recursion away from denormal numbers.
-float EQBand::Dither()
-{
-    const uint32_t s = static_cast<uint32_t>(mDither) * 196314165u + 907633515u;
-    mDither = static_cast<int32_t>(s);
-    return static_cast<float>(mDither) * 4.656613e-10f * 1e-20f;
-}
-
 void EQBand::Process(const float* in, float* out, int64_t n)
 {
     Glisse();
+    // State and coefficients in locals: `out` may alias the members as far as the compiler knows,
+    // and reloading them every sample lengthens the recursion.
+    const float b0 = mB0, b1 = mB1, b2 = mB2, a1 = mA1, a2 = mA2;
+    float x1 = mX1L, x2 = mX2L, y1 = mY1L, y2 = mY2L;
+    uint32_t d = static_cast<uint32_t>(mDither);
     for (int64_t i = 0; i < n; ++i)
     {
-        const float x = in[i] + Dither();
-        const float y = mB0 * x + mB1 * mX1L + mB2 * mX2L - mA1 * mY1L - mA2 * mY2L;
-        mX2L = mX1L;
-        mX1L = x;
-        mY2L = mY1L;
-        mY1L = y;
+        const float x = in[i] + Dither(d);
+        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         out[i] = y;
     }
+    mX1L = x1;
+    mX2L = x2;
+    mY1L = y1;
+    mY2L = y2;
+    mDither = static_cast<int32_t>(d);
 }
 
 void EQBand::Process(const float* inL, const float* inR, float* outL, float* outR, int64_t n)
 {
     Glisse();
+    const float b0 = mB0, b1 = mB1, b2 = mB2, a1 = mA1, a2 = mA2;
+    float x1l = mX1L, x2l = mX2L, y1l = mY1L, y2l = mY2L;
+    float x1r = mX1R, x2r = mX2R, y1r = mY1R, y2r = mY2R;
+    uint32_t u = static_cast<uint32_t>(mDither);
     for (int64_t i = 0; i < n; ++i)
     {
-        const float d = Dither();
+        const float d = Dither(u);
         const float xl = inL[i] + d;
         const float xr = inR[i] + d;
-        const float yl = AntiDenormal(mB0 * xl + mB1 * mX1L + mB2 * mX2L - mA1 * mY1L - mA2 * mY2L);
-        const float yr = AntiDenormal(mB0 * xr + mB1 * mX1R + mB2 * mX2R - mA1 * mY1R - mA2 * mY2R);
-        mX2L = mX1L;
-        mX1L = xl;
-        mY2L = mY1L;
-        mY1L = yl;
-        mX2R = mX1R;
-        mX1R = xr;
-        mY2R = mY1R;
-        mY1R = yr;
+        const float yl = AntiDenormal(b0 * xl + b1 * x1l + b2 * x2l - a1 * y1l - a2 * y2l);
+        const float yr = AntiDenormal(b0 * xr + b1 * x1r + b2 * x2r - a1 * y1r - a2 * y2r);
+        x2l = x1l;
+        x1l = xl;
+        y2l = y1l;
+        y1l = yl;
+        x2r = x1r;
+        x1r = xr;
+        y2r = y1r;
+        y1r = yr;
         outL[i] = yl;
         outR[i] = yr;
     }
+    mX1L = x1l;
+    mX2L = x2l;
+    mY1L = y1l;
+    mY2L = y2l;
+    mX1R = x1r;
+    mX2R = x2r;
+    mY1R = y1r;
+    mY2R = y2r;
+    mDither = static_cast<int32_t>(u);
 }

@@ -45,7 +45,6 @@ class EQBand
 
   private:
     bool Glisse();
-    float Dither();
 
     int32_t mType = kPeaking;
     float mGainCible = 0.0f;

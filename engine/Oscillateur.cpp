@@ -562,17 +562,29 @@ void COscillateur::Demarrage(Voie& v)
     v.compteur = static_cast<int64_t>(std::trunc((0.5 - v.phase) * static_cast<double>(v.periode) + 0.5));
 }
 
-// Width and frequency of a slot for the block (and per sample while the width glides); returns
-// whether the width is still gliding.
-bool COscillateur::GestionNote(Voie& v, const Passe& ps)
+// The width target and the frequency of a slot for the block: neither moves within it.
+COscillateur::NoteBloc COscillateur::CibleNote(const Voie& v, const Passe& ps) const
 {
-    const float lo = ps.triangle ? 0.2f : 0.02f;
-    const float hi = ps.triangle ? 0.8f : 0.98f;
+    NoteBloc n;
+    n.lo = ps.triangle ? 0.2f : 0.02f;
+    n.hi = ps.triangle ? 0.8f : 0.98f;
     // The target is held to the same limits as the width, so that neither a reset nor the end of
     // a glide can take the width beyond them, and a target out of reach does not glide forever.
-    const float cible = Limite(v.largeurBase + 0.48f * v.sommeLargeur, lo, hi);
+    n.cible = Limite(v.largeurBase + 0.48f * v.sommeLargeur, n.lo, n.hi);
+    float f = v.freqBase;
+    if (v.sommePitch != 0.0f)
+        f *= PuissanceRacineDeux(v.sommePitch);
+    n.f = Limite(f * v.facteurLineaire, kFreqMin, kFreqMax);
+    return n;
+}
+
+// Width and frequency of a slot for the block (and per sample while the width glides); returns
+// whether the width is still gliding.
+bool COscillateur::GestionNote(Voie& v, const NoteBloc& n)
+{
+    const float cible = n.cible;
     v.largeurCible = cible;
-    float w = Limite(PasLissage(v.largeurLisse, cible, mCoef04), lo, hi);
+    float w = Limite(PasLissage(v.largeurLisse, cible, mCoef04), n.lo, n.hi);
     bool glisse = false;
     if (v.resetDemande || std::fabs(w - cible) <= 0.001f)
         w = cible;
@@ -580,13 +592,9 @@ bool COscillateur::GestionNote(Voie& v, const Passe& ps)
         glisse = true;
     v.largeurLisse = w;
 
-    float f = v.freqBase;
-    if (v.sommePitch != 0.0f)
-        f *= PuissanceRacineDeux(v.sommePitch);
-    f = Limite(f * v.facteurLineaire, kFreqMin, kFreqMax);
-    if (f != v.f)
+    if (n.f != v.f)
     {
-        v.f = f;
+        v.f = n.f;
         v.freqChangee = true;
     }
 

@@ -235,18 +235,28 @@ class COscillateur
     void ReglageFrequence(float fs);
     void CalculDiscontinuite();
 
-    bool GestionNote(Voie& v, const Passe& ps);
+    struct NoteBloc
+    {
+        float cible, lo, hi; // width target and limits
+        float f;             // Hz
+    };
+    NoteBloc CibleNote(const Voie& v, const Passe& ps) const;
+    bool GestionNote(Voie& v, const NoteBloc& n);
     void CalculParametres(Voie& v);
     void Demarrage(Voie& v);
     void AppliqueLargeur(Voie& v);
     void GenerationOscillateurs(Voie& v, const Passe& ps);
-    void GenereBloc(Voie& v, const Passe& ps);
+    template <bool kScie, bool kCarre, bool kTriangle, bool kSinus> void GenereBloc(Voie& v, const Passe& ps);
     void ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
                      float pasCarre, float pasTriangle, int64_t base, bool front, bool synchro);
-    void AjouteResidu(float* fifo, const float* table, float pas, int64_t j0, int64_t curseur) const;
+    template <bool kScie, bool kCarre, bool kIntegr>
+    void AjouteResidus(Voie& v, float pasScie, float pasCarre, float pasIntegr, int64_t j0,
+                       int64_t curseur) const;
     float EchTriangle(Voie& v, int64_t curseur);
-    float EchSinus(Voie& v);
+    void PhaseSinus(Voie& v, int64_t place);
+    void EcritSinus(Voie& v);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);
+    void SuitesBruit();
     void SortieEchNoise(Voie& v, float* d, bool ajoute);
     void EffaceFifos(Voie& v);
     double SuivantXs();
@@ -309,4 +319,12 @@ class COscillateur
     SortieVoies<float> mSinusSortie;
     SortieVoies<int64_t> mSynchro;
     float mBruit[kBlocMax] = {};
+    float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
+
+    // Sine places of the slot being generated whose interpolation is still to be written.
+    static constexpr int64_t kSinusAttente = 64;
+    int64_t mNbrSinus = 0;
+    int32_t mSinusPlace[kSinusAttente] = {};
+    int32_t mSinusIndex[kSinusAttente] = {};
+    float mSinusT[kSinusAttente] = {};
 };

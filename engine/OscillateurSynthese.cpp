@@ -2,6 +2,8 @@
 // triangle integrator, sine), the noise and the assembly of the three outputs.
 #include "Oscillateur.h"
 
+#include "Vecteur.h"
+
 #include <cmath>
 
 namespace
@@ -28,6 +30,17 @@ void FacteursFront(float f, double k, double& scie, double& carre)
     carre = 1.0 - kc * k;
 }
 
+// The places [debut, debut + n) of a ring as at most two contiguous runs: f(ring index, index
+// from debut, length).
+template <class F> void ParSegments(int64_t debut, int64_t n, int64_t masque, F f)
+{
+    const int64_t a = debut & masque;
+    const int64_t premier = n < masque + 1 - a ? n : masque + 1 - a;
+    f(a, int64_t(0), premier);
+    if (premier < n)
+        f(int64_t(0), premier, n - premier);
+}
+
 // One waveform into the main output, its level gliding to its target while more than 0.01 away.
 template <bool kAjoute>
 void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int64_t n, float signe,
@@ -42,11 +55,17 @@ void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int
     }
     niveau = k < n ? cible : niveau; // within 0.01: the target from here on
     const float g = signe * niveau;
-    for (; k < n; ++k)
-    {
-        const float x = g * fifo[(lecture + k) & masque];
-        d[k] = kAjoute ? d[k] + x : x;
-    }
+    ParSegments(lecture + k, n - k, masque,
+                [&](int64_t a, int64_t o, int64_t l)
+                {
+                    const float* src = fifo + a;
+                    float* dst = d + k + o;
+                    for (int64_t j = 0; j < l; ++j)
+                    {
+                        const float x = g * src[j];
+                        dst[j] = kAjoute ? dst[j] + x : x;
+                    }
+                });
 }
 
 // The noise-level cords scale by 10^(1.2 m); m is held where that stays a finite float.
@@ -57,8 +76,12 @@ float Limite10(float m)
 
 void EffacePlage(float* fifo, int64_t debut, int64_t n, int64_t masque)
 {
-    for (int64_t k = 0; k < n; ++k)
-        fifo[(debut + k) & masque] = 0.0f;
+    ParSegments(debut, n, masque,
+                [fifo](int64_t a, int64_t, int64_t l)
+                {
+                    for (int64_t j = 0; j < l; ++j)
+                        fifo[a + j] = 0.0f;
+                });
 }
 } // namespace
 
@@ -81,6 +104,7 @@ void COscillateur::Synthese()
         }
         return;
     }
+    SuitesBruit();
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         Voie& v = mVoie[s];
@@ -117,207 +141,8 @@ void COscillateur::Synthese()
     mLecture = (mLecture + mBloc) & mMasque;
 }
 
-void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
-{
-    while (((v.ecriture - mLecture) & mMasque) < mAvance)
-        GenereBloc(v, ps);
-}
-
-// One block of B samples from the slot's write position. An edge is committed Q samples after
-// its threshold was crossed, once its residuals can reach both sides of it; the samples since
-// the edge are then generated again (the sample loop steps back), so a following edge is seen
-// in its place.
-void COscillateur::GenereBloc(Voie& v, const Passe& ps)
-{
-    const int64_t m = mMasque;
-    const int64_t slot = &v - mVoie;
-    int64_t curseur = v.ecriture;
-
-    // +-0.3 Hz of jitter per block; code 3 restores the base frequency every block.
-    mLcg = mLcg * 196314165u + 907633515u;
-    v.freqBase += static_cast<float>(static_cast<int32_t>(mLcg)) * (0.3f / 2147483648.0f);
-    TraitBufferModulationFmLente(slot);
-    TraitBufferModulationWidth(slot);
-
-    const BufferAudio* maitre = nullptr;
-    if (!ps.triangle && v.inSynchro != nullptr && v.inSynchro->gate != nullptr)
-        maitre = v.inSynchro;
-
-    bool glisse = true;
-    for (int64_t i = 0; i < mBloc;)
-    {
-        if (glisse)
-            glisse = GestionNote(v, ps);
-        if (ps.limitee)
-        {
-            v.compteur += mOs;
-            v.phase -= static_cast<double>(v.pas);
-            const float seuil = v.haute ? v.seuilHaut : v.seuilBas;
-
-            // Hard sync: a wrap of the master's period counter between the previous and this sample.
-            int64_t cur = 0;
-            if (v.modeVerrou > 0 && maitre != nullptr && i - 1 >= -maitre->guard && i < maitre->length)
-            {
-                int64_t* g = maitre->gate;
-                cur = g[i];
-                const int64_t prec = g[i - 1];
-                const int64_t quart = static_cast<int64_t>(std::trunc(
-                    (static_cast<double>(mFsOs) * static_cast<double>(maitre->inverse) + 0.5) * 0.25));
-                if (prec - cur > quart && cur < quart && cur > -30 * mOs && v.etatSynchro != kFrontAttendu)
-                {
-                    g[i - 1] = kSynchroMuette; // a regenerated sample must not see it again
-                    if (v.modeVerrou != 2 ||
-                        static_cast<double>(v.compteur) > 0.75 * static_cast<double>(v.periode))
-                    {
-                        v.etatSynchro = kSynchroAttendue;
-                        v.retard = 1;
-                        v.phaseSynchro = static_cast<double>(cur) / static_cast<double>(v.periode) + v.phase;
-                    }
-                }
-            }
-
-            if (v.retard > 0 && v.etatSynchro == kSynchroAttendue)
-            {
-                const int64_t curp = cur <= (mQ + 1) * mOs ? cur : 0;
-                if (++v.retard > mQ + 1)
-                {
-                    v.retard = 0;
-                    ValideFront(v, ps, curseur, i, 0.5 - v.phaseSynchro, v.haute ? 0.0f : 1.0f, 0.0f, curp,
-                                false, true);
-                }
-            }
-            else if (static_cast<double>(seuil) >= v.phase && v.etatSynchro != kSynchroAttendue)
-            {
-                v.etatSynchro = kFrontAttendu;
-                if (++v.retard > mQ)
-                {
-                    v.retard = 0;
-                    if (v.haute)
-                        ValideFront(v, ps, curseur, i, 0.0, -1.0f, -0.5f, 0, true, false);
-                    else
-                        ValideFront(v, ps, curseur, i, 1.0, 1.0f, 0.5f, v.periode, false, false);
-                }
-            }
-
-            const int64_t c = curseur & m;
-            if (ps.scie)
-                v.fifoScie[c] += static_cast<float>(v.phase);
-            if (ps.carreMaintenu)
-                v.fifoCarre[c] += v.carre;
-            if (ps.triangle)
-                v.fifoIntegr[c] += v.triNiveau;
-            v.fifoSynchro[c] = v.compteur;
-        }
-        else
-        {
-            v.fifoSynchro[curseur & m] = kSynchroMuette; // nothing oscillates for a sync to follow
-        }
-
-        // Triangle and sine once per place, not again when the place is generated a second time.
-        if (v.marqueur == -1 || v.marqueur == curseur)
-        {
-            if (ps.triangle)
-                v.fifoTriangle[curseur & m] = EchTriangle(v, curseur);
-            if (ps.sinus)
-                v.fifoSinus[curseur & m] = EchSinus(v);
-            if (v.marqueur == curseur)
-                v.marqueur = -1;
-        }
-
-        const int64_t h = curseur & m;
-        v.histInvF[h] = v.invF;
-        v.histLargeur[h] = v.largeurUtilisee;
-        v.histCompteur[h] = v.compteur;
-        v.histW[h] = v.largeurW;
-        ++curseur;
-        ++i;
-    }
-    v.ecriture = curseur & m;
-}
-
-// Commits an edge: a wrap (low part to high, `base` P), a width edge (high to low, `base` 0) or a
-// sync edge (`base` the master's count since its wrap).
-void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
-                               float pasCarre, float pasTriangle, int64_t base, bool largeur, bool synchro)
-{
-    double fScie, fCarre;
-    FacteursFront(v.f, mK, fScie, fCarre);
-    const float scie = static_cast<float>(pasScie * fScie);
-    const float carre = static_cast<float>(static_cast<double>(pasCarre) * fCarre);
-
-    v.marqueur = curseur;
-    // 1/os-sample units from the edge (the period start, or the width edge) to this sample. For
-    // an own edge that is what the phase says; for a sync edge it is the master's count since its
-    // wrap. (Taking the sync edge's count from the phase as well, relative to the running counter,
-    // would carry their difference, which every jittered period changes, from sync to sync with
-    // alternating sign: the step would drift samples away from the master's wrap.)
-    if (synchro)
-        v.compteur = base;
-    else
-        v.compteur =
-            static_cast<int64_t>(std::trunc((0.5 - v.phase) * static_cast<double>(v.periode) + 0.5)) - base;
-    const int64_t j0 = mCentre + v.compteur - (largeur ? v.largeurW : 0);
-    if (ps.scie)
-        AjouteResidu(v.fifoScie, mEchelons->scie, scie, j0, curseur);
-    if (ps.carreMaintenu)
-        AjouteResidu(v.fifoCarre, mEchelons->carre, carre, j0, curseur);
-    if (ps.triangle && pasTriangle != 0.0f)
-        AjouteResidu(v.fifoIntegr, mEchelons->carre, pasTriangle, j0, curseur);
-    v.phase += static_cast<double>(scie);
-    v.carre += carre;
-    v.triNiveau += pasTriangle;
-    v.etatSynchro = kSynchroRepos;
-    v.haute = synchro ? true : !v.haute;
-
-    // Step back to just before the edge; the naive values there come out again (the sample loop
-    // puts them back as it regenerates those places from the edge).
-    const int64_t m = mMasque;
-    for (int64_t r = 0; r < mQ + 1; ++r)
-    {
-        v.phase += static_cast<double>(v.pas);
-        v.compteur -= mOs;
-        --curseur;
-        --index;
-        const int64_t c = curseur & m;
-        if (ps.scie)
-            v.fifoScie[c] -= static_cast<float>(v.phase);
-        if (ps.carreMaintenu)
-            v.fifoCarre[c] -= v.carre;
-        if (ps.triangle)
-            v.fifoIntegr[c] -= v.triNiveau;
-        v.fifoSynchro[c] = v.compteur;
-    }
-
-    if (!largeur) // a period starts: pending width and frequency changes apply now
-    {
-        if (v.largeurChangee)
-            AppliqueLargeur(v);
-        else if (v.freqChangee)
-        {
-            v.invF = 1.0f / v.f;
-            CalculParametres(v);
-            v.freqChangee = false;
-        }
-        if (v.resetDemande)
-            Demarrage(v);
-    }
-}
-
-// Residual of a step placed j0 table entries into the table at the cursor's sample: the table
-// before the cursor, the table minus 1 from the cursor on (the naive step itself lands there).
-void COscillateur::AjouteResidu(float* fifo, const float* table, float pas, int64_t j0, int64_t curseur) const
-{
-    const int64_t m = mMasque;
-    int64_t j = j0 - mOs < mLongueur - 1 ? j0 - mOs : mLongueur - 1;
-    for (int64_t k = 1; j > 0; j -= mOs, ++k)
-        fifo[(curseur - k) & m] += pas * table[j];
-    j = j0 > 0 ? j0 : 0;
-    for (int64_t k = 0; j < mLongueur; j += mOs, ++k)
-        fifo[(curseur + k) & m] += pas * (table[j] - 1.0f);
-}
-
 // Integral of the band-limited pulse, scaled to a peak-to-peak of 1, with a slow leak against DC.
-float COscillateur::EchTriangle(Voie& v, int64_t curseur)
+inline float COscillateur::EchTriangle(Voie& v, int64_t curseur)
 {
     if (v.decompte > 1)
     {
@@ -363,8 +188,286 @@ float COscillateur::EchTriangle(Voie& v, int64_t curseur)
     return y - v.z;
 }
 
-// Four-point, fifth-order interpolation of the sine table.
-float COscillateur::EchSinus(Voie& v)
+void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
+{
+    // One sample loop per set of waveforms, with no waveform test left in it.
+    using Generateur = void (COscillateur::*)(Voie&, const Passe&);
+    static constexpr Generateur kGenerateurs[16] = {
+        &COscillateur::GenereBloc<false, false, false, false>,
+        &COscillateur::GenereBloc<false, false, false, true>,
+        &COscillateur::GenereBloc<false, false, true, false>,
+        &COscillateur::GenereBloc<false, false, true, true>,
+        &COscillateur::GenereBloc<false, true, false, false>,
+        &COscillateur::GenereBloc<false, true, false, true>,
+        &COscillateur::GenereBloc<false, true, true, false>,
+        &COscillateur::GenereBloc<false, true, true, true>,
+        &COscillateur::GenereBloc<true, false, false, false>,
+        &COscillateur::GenereBloc<true, false, false, true>,
+        &COscillateur::GenereBloc<true, false, true, false>,
+        &COscillateur::GenereBloc<true, false, true, true>,
+        &COscillateur::GenereBloc<true, true, false, false>,
+        &COscillateur::GenereBloc<true, true, false, true>,
+        &COscillateur::GenereBloc<true, true, true, false>,
+        &COscillateur::GenereBloc<true, true, true, true>,
+    };
+    const int n = (ps.scie ? 8 : 0) + (ps.carreMaintenu ? 4 : 0) + (ps.triangle ? 2 : 0) + (ps.sinus ? 1 : 0);
+    const Generateur g = kGenerateurs[n];
+    while (((v.ecriture - mLecture) & mMasque) < mAvance)
+        (this->*g)(v, ps);
+}
+
+// One block of B samples from the slot's write position. An edge is committed Q samples after
+// its threshold was crossed, once its residuals can reach both sides of it; the samples since
+// the edge are then generated again (the sample loop steps back), so a following edge is seen
+// in its place.
+template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
+void COscillateur::GenereBloc(Voie& v, const Passe& ps)
+{
+    constexpr bool kLimitee = kScie || kCarre;
+    // Locals: the ring stores could otherwise alias the bank's and the slot's fields.
+    const int64_t m = mMasque;
+    const int64_t os = mOs;
+    const int64_t q = mQ;
+    const int64_t bloc = mBloc;
+    float* const fScie = v.fifoScie;
+    float* const fCarre = v.fifoCarre;
+    float* const fIntegr = v.fifoIntegr;
+    float* const fTriangle = v.fifoTriangle;
+    int64_t* const fSynchro = v.fifoSynchro;
+    float* const hInvF = v.histInvF;
+    float* const hLargeur = v.histLargeur;
+    int64_t* const hCompteur = v.histCompteur;
+    int64_t* const hW = v.histW;
+    const int64_t slot = &v - mVoie;
+    int64_t curseur = v.ecriture;
+
+    // +-0.3 Hz of jitter per block; code 3 restores the base frequency every block.
+    mLcg = mLcg * 196314165u + 907633515u;
+    v.freqBase += static_cast<float>(static_cast<int32_t>(mLcg)) * (0.3f / 2147483648.0f);
+    TraitBufferModulationFmLente(slot);
+    TraitBufferModulationWidth(slot);
+
+    const BufferAudio* maitre = nullptr;
+    if (!kTriangle && v.inSynchro != nullptr && v.inSynchro->gate != nullptr)
+        maitre = v.inSynchro;
+
+    const NoteBloc note = CibleNote(v, ps);
+    bool glisse = true;
+    for (int64_t i = 0; i < bloc;)
+    {
+        if (glisse)
+            glisse = GestionNote(v, note);
+        if (kLimitee)
+        {
+            v.compteur += os;
+            v.phase -= static_cast<double>(v.pas);
+            const float seuil = v.haute ? v.seuilHaut : v.seuilBas;
+
+            // Hard sync: a wrap of the master's period counter between the previous and this sample.
+            int64_t cur = 0;
+            if (v.modeVerrou > 0 && maitre != nullptr && i - 1 >= -maitre->guard && i < maitre->length)
+            {
+                int64_t* g = maitre->gate;
+                cur = g[i];
+                const int64_t prec = g[i - 1];
+                const int64_t quart = static_cast<int64_t>(std::trunc(
+                    (static_cast<double>(mFsOs) * static_cast<double>(maitre->inverse) + 0.5) * 0.25));
+                if (prec - cur > quart && cur < quart && cur > -30 * os && v.etatSynchro != kFrontAttendu)
+                {
+                    g[i - 1] = kSynchroMuette; // a regenerated sample must not see it again
+                    if (v.modeVerrou != 2 ||
+                        static_cast<double>(v.compteur) > 0.75 * static_cast<double>(v.periode))
+                    {
+                        v.etatSynchro = kSynchroAttendue;
+                        v.retard = 1;
+                        v.phaseSynchro = static_cast<double>(cur) / static_cast<double>(v.periode) + v.phase;
+                    }
+                }
+            }
+
+            if (v.retard > 0 && v.etatSynchro == kSynchroAttendue)
+            {
+                const int64_t curp = cur <= (q + 1) * os ? cur : 0;
+                if (++v.retard > q + 1)
+                {
+                    v.retard = 0;
+                    ValideFront(v, ps, curseur, i, 0.5 - v.phaseSynchro, v.haute ? 0.0f : 1.0f, 0.0f, curp,
+                                false, true);
+                }
+            }
+            else if (static_cast<double>(seuil) >= v.phase && v.etatSynchro != kSynchroAttendue)
+            {
+                v.etatSynchro = kFrontAttendu;
+                if (++v.retard > q)
+                {
+                    v.retard = 0;
+                    if (v.haute)
+                        ValideFront(v, ps, curseur, i, 0.0, -1.0f, -0.5f, 0, true, false);
+                    else
+                        ValideFront(v, ps, curseur, i, 1.0, 1.0f, 0.5f, v.periode, false, false);
+                }
+            }
+
+            const int64_t c = curseur & m;
+            if (kScie)
+                fScie[c] += static_cast<float>(v.phase);
+            if (kCarre)
+                fCarre[c] += v.carre;
+            if (kTriangle)
+                fIntegr[c] += v.triNiveau;
+            fSynchro[c] = v.compteur;
+        }
+        else
+        {
+            fSynchro[curseur & m] = kSynchroMuette; // nothing oscillates for a sync to follow
+        }
+
+        // Triangle and sine once per place, not again when the place is generated a second time.
+        if (v.marqueur == -1 || v.marqueur == curseur)
+        {
+            if (kTriangle)
+                fTriangle[curseur & m] = EchTriangle(v, curseur);
+            if (kSinus)
+                PhaseSinus(v, curseur);
+            if (v.marqueur == curseur)
+                v.marqueur = -1;
+        }
+
+        const int64_t h = curseur & m;
+        hInvF[h] = v.invF;
+        hLargeur[h] = v.largeurUtilisee;
+        hCompteur[h] = v.compteur;
+        hW[h] = v.largeurW;
+        ++curseur;
+        ++i;
+    }
+    if (mNbrSinus > 0)
+        EcritSinus(v);
+    v.ecriture = curseur & m;
+}
+
+// Commits an edge: a wrap (low part to high, `base` P), a width edge (high to low, `base` 0) or a
+// sync edge (`base` the master's count since its wrap).
+void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
+                               float pasCarre, float pasTriangle, int64_t base, bool largeur, bool synchro)
+{
+    double fScie, fCarre;
+    FacteursFront(v.f, mK, fScie, fCarre);
+    const float scie = static_cast<float>(pasScie * fScie);
+    const float carre = static_cast<float>(static_cast<double>(pasCarre) * fCarre);
+
+    v.marqueur = curseur;
+    // 1/os-sample units from the edge (the period start, or the width edge) to this sample. For
+    // an own edge that is what the phase says; for a sync edge it is the master's count since its
+    // wrap. (Taking the sync edge's count from the phase as well, relative to the running counter,
+    // would carry their difference, which every jittered period changes, from sync to sync with
+    // alternating sign: the step would drift samples away from the master's wrap.)
+    if (synchro)
+        v.compteur = base;
+    else
+        v.compteur =
+            static_cast<int64_t>(std::trunc((0.5 - v.phase) * static_cast<double>(v.periode) + 0.5)) - base;
+    const int64_t j0 = mCentre + v.compteur - (largeur ? v.largeurW : 0);
+    const bool scieResidu = ps.scie;
+    const bool carreResidu = ps.carreMaintenu;
+    const bool integrResidu = ps.triangle && pasTriangle != 0.0f;
+    if (scieResidu && carreResidu && integrResidu)
+        AjouteResidus<true, true, true>(v, scie, carre, pasTriangle, j0, curseur);
+    else if (scieResidu && carreResidu)
+        AjouteResidus<true, true, false>(v, scie, carre, pasTriangle, j0, curseur);
+    else if (carreResidu && integrResidu)
+        AjouteResidus<false, true, true>(v, scie, carre, pasTriangle, j0, curseur);
+    else
+    {
+        if (scieResidu)
+            AjouteResidus<true, false, false>(v, scie, carre, pasTriangle, j0, curseur);
+        if (carreResidu)
+            AjouteResidus<false, true, false>(v, scie, carre, pasTriangle, j0, curseur);
+        if (integrResidu)
+            AjouteResidus<false, false, true>(v, scie, carre, pasTriangle, j0, curseur);
+    }
+    v.phase += static_cast<double>(scie);
+    v.carre += carre;
+    v.triNiveau += pasTriangle;
+    v.etatSynchro = kSynchroRepos;
+    v.haute = synchro ? true : !v.haute;
+
+    // Step back to just before the edge; the naive values there come out again (the sample loop
+    // puts them back as it regenerates those places from the edge).
+    const int64_t m = mMasque;
+    for (int64_t r = 0; r < mQ + 1; ++r)
+    {
+        v.phase += static_cast<double>(v.pas);
+        v.compteur -= mOs;
+        --curseur;
+        --index;
+        const int64_t c = curseur & m;
+        if (ps.scie)
+            v.fifoScie[c] -= static_cast<float>(v.phase);
+        if (ps.carreMaintenu)
+            v.fifoCarre[c] -= v.carre;
+        if (ps.triangle)
+            v.fifoIntegr[c] -= v.triNiveau;
+        v.fifoSynchro[c] = v.compteur;
+    }
+
+    if (!largeur) // a period starts: pending width and frequency changes apply now
+    {
+        if (v.largeurChangee)
+            AppliqueLargeur(v);
+        else if (v.freqChangee)
+        {
+            v.invF = 1.0f / v.f;
+            CalculParametres(v);
+            v.freqChangee = false;
+        }
+        if (v.resetDemande)
+            Demarrage(v);
+    }
+}
+
+// Residual of a step placed j0 table entries into the table at the cursor's sample: the table
+// before the cursor, the table minus 1 from the cursor on (the naive step itself lands there).
+// The rings of one edge share the places and the table entries, so they are walked together.
+template <bool kScie, bool kCarre, bool kIntegr>
+void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float pasIntegr, int64_t j0,
+                                 int64_t curseur) const
+{
+    const int64_t m = mMasque;
+    const int64_t os = mOs;
+    const int64_t L = mLongueur;
+    const float* const tScie = mEchelons->scie;
+    const float* const tCarre = mEchelons->carre;
+    float* const fScie = v.fifoScie;
+    float* const fCarre = v.fifoCarre;
+    float* const fIntegr = v.fifoIntegr;
+    int64_t j = j0 - os < L - 1 ? j0 - os : L - 1;
+    for (int64_t k = 1; j > 0; j -= os, ++k)
+    {
+        const int64_t c = (curseur - k) & m;
+        if (kScie)
+            fScie[c] += pasScie * tScie[j];
+        if (kCarre)
+            fCarre[c] += pasCarre * tCarre[j];
+        if (kIntegr)
+            fIntegr[c] += pasIntegr * tCarre[j];
+    }
+    j = j0 > 0 ? j0 : 0;
+    for (int64_t k = 0; j < L; j += os, ++k)
+    {
+        const int64_t c = (curseur + k) & m;
+        if (kScie)
+            fScie[c] += pasScie * (tScie[j] - 1.0f);
+        if (kCarre)
+            fCarre[c] += pasCarre * (tCarre[j] - 1.0f);
+        if (kIntegr)
+            fIntegr[c] += pasIntegr * (tCarre[j] - 1.0f);
+    }
+}
+
+// The sine's table position for the next place: the phase runs here, in place order; the
+// interpolation waits in the pending list (it depends on nothing else).
+void COscillateur::PhaseSinus(Voie& v, int64_t place)
 {
     const double taille = static_cast<double>(mTailleSinus);
     v.sinusPhase += static_cast<double>(v.sinusPas);
@@ -373,46 +476,139 @@ float COscillateur::EchSinus(Voie& v)
     if (!(v.sinusPhase > -1.0))
         v.sinusPhase = 0.0;
     const int64_t i = static_cast<int64_t>(v.sinusPhase);
-    const float t = static_cast<float>(v.sinusPhase - static_cast<double>(i));
-    const int64_t mk = mMasqueSinus;
-    const float ym = mSinus[(i - 1) & mk];
-    const float y0 = mSinus[i & mk];
-    const float y1 = mSinus[(i + 1) & mk];
-    const float y2 = mSinus[(i + 2) & mk];
-    const float c1 = (y1 - ym) / 2.0f;
-    const float c2 = (ym + y1) / 2.0f - y0;
-    const float c3 = 4.5f * (y1 - y0) + 1.5f * (ym - y2);
-    const float c4 = 7.5f * (y0 - y1) + 2.5f * (y2 - ym);
-    const float c5 = 3.0f * (y1 - y0) + (ym - y2);
-    return y0 + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
+    if (mNbrSinus == kSinusAttente)
+        EcritSinus(v);
+    mSinusPlace[mNbrSinus] = static_cast<int32_t>(place);
+    mSinusIndex[mNbrSinus] = static_cast<int32_t>(i);
+    mSinusT[mNbrSinus] = static_cast<float>(v.sinusPhase - static_cast<double>(i));
+    ++mNbrSinus;
 }
 
-// Chaotic noise through the bank's 9 kHz low-pass, written to or added into the main output.
+// Four-point, fifth-order interpolation of the sine table for the pending places, in their order.
+// The table reads come first, so that the arithmetic runs as one element-wise loop.
+void COscillateur::EcritSinus(Voie& v)
+{
+    const int64_t n = mNbrSinus;
+    const int64_t mk = mMasqueSinus;
+    float ym[kSinusAttente], y0[kSinusAttente], y1[kSinusAttente], y2[kSinusAttente], y[kSinusAttente];
+    for (int64_t k = 0; k < n; ++k)
+    {
+        const int64_t i = mSinusIndex[k];
+        ym[k] = mSinus[(i - 1) & mk];
+        y0[k] = mSinus[i & mk];
+        y1[k] = mSinus[(i + 1) & mk];
+        y2[k] = mSinus[(i + 2) & mk];
+    }
+    for (int64_t k = 0; k < n; ++k)
+    {
+        const float t = mSinusT[k];
+        const float c1 = (y1[k] - ym[k]) * 0.5f; // halving is exact either way
+        const float c2 = (ym[k] + y1[k]) * 0.5f - y0[k];
+        const float c3 = 4.5f * (y1[k] - y0[k]) + 1.5f * (ym[k] - y2[k]);
+        const float c4 = 7.5f * (y0[k] - y1[k]) + 2.5f * (y2[k] - ym[k]);
+        const float c5 = 3.0f * (y1[k] - y0[k]) + (ym[k] - y2[k]);
+        y[k] = y0[k] + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
+    }
+    const int64_t m = mMasque;
+    for (int64_t k = 0; k < n; ++k)
+        v.fifoSinus[mSinusPlace[k] & m] = y[k];
+    mNbrSinus = 0;
+}
+
+// The chaotic sequences of the block for every slot whose noise will sound, before the slots
+// render: they depend on nothing else, and slots side by side run them two at a time.
+void COscillateur::SuitesBruit()
+{
+    int64_t liste[kNbrVoies];
+    int64_t n = 0;
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        const Voie& v = mVoie[s];
+        if (v.etat == kEtatSonne && v.users[0] + v.users[1] + v.users[2] > 0 && v.niveauBruit != 0.0f)
+            liste[n++] = s;
+    }
+    const int64_t B = mBloc;
+    int64_t l = 0;
+#if QUORX_V4_SSE2
+    for (; l + 1 < n; l += 2)
+    {
+        double& x0 = mVoie[liste[l]].bruitX;
+        double& x1 = mVoie[liste[l + 1]].bruitX;
+        float* b0 = mSuiteBruit[liste[l]];
+        float* b1 = mSuiteBruit[liste[l + 1]];
+        const __m128d c = _mm_set1_pd(3.999999523162842);
+        const __m128d un = _mm_set1_pd(1.0);
+        const __m128d deux = _mm_set1_pd(2.0);
+        const __m128d zero = _mm_setzero_pd();
+        __m128d x = _mm_set_pd(x1, x0);
+        for (int64_t k = 0; k < B; ++k)
+        {
+            x = _mm_mul_pd(_mm_mul_pd(c, x), _mm_sub_pd(un, x));
+            const __m128 e = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(deux, x), un));
+            _mm_store_ss(b0 + k, e);
+            _mm_store_ss(b1 + k, _mm_shuffle_ps(e, e, _MM_SHUFFLE(1, 1, 1, 1)));
+            const __m128d bord = _mm_or_pd(_mm_cmpeq_pd(x, zero), _mm_cmpeq_pd(x, un));
+            if (_mm_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
+            {
+                alignas(16) double t[2];
+                _mm_store_pd(t, x);
+                float* b[2] = {b0, b1};
+                for (int i = 0; i < 2; ++i)
+                {
+                    if (t[i] == 0.0)
+                    {
+                        t[i] = 1e-6;
+                        b[i][k] = -0.999997973f;
+                    }
+                    else if (t[i] == 1.0)
+                    {
+                        t[i] = 0.999999;
+                        b[i][k] = 0.999997973f;
+                    }
+                }
+                x = _mm_load_pd(t);
+            }
+        }
+        alignas(16) double t[2];
+        _mm_store_pd(t, x);
+        x0 = t[0];
+        x1 = t[1];
+    }
+#endif
+    for (; l < n; ++l)
+    {
+        double& x = mVoie[liste[l]].bruitX;
+        float* b = mSuiteBruit[liste[l]];
+        for (int64_t k = 0; k < B; ++k)
+        {
+            x = 3.999999523162842 * x * (1.0 - x);
+            if (x == 0.0)
+            {
+                x = 1e-6;
+                b[k] = -0.999997973f;
+            }
+            else if (x == 1.0)
+            {
+                x = 0.999999;
+                b[k] = 0.999997973f;
+            }
+            else
+                b[k] = static_cast<float>(2.0 * x - 1.0);
+        }
+    }
+}
+
+// The slot's chaotic sequence at its level through the bank's 9 kHz low-pass, written to or added
+// into the main output.
 void COscillateur::SortieEchNoise(Voie& v, float* d, bool ajoute)
 {
     float niveau = v.niveauBruit;
     const float m = v.inBruit.Somme();
     if (m != 0.0f && std::isfinite(m))
         niveau *= static_cast<float>(std::pow(10.0, 1.2 * static_cast<double>(Limite10(m))));
+    const float* b = mSuiteBruit[&v - mVoie];
     for (int64_t k = 0; k < mBloc; ++k)
-    {
-        double& x = v.bruitX;
-        x = 3.999999523162842 * x * (1.0 - x);
-        float e;
-        if (x == 0.0)
-        {
-            x = 1e-6;
-            e = -0.999997973f * niveau;
-        }
-        else if (x == 1.0)
-        {
-            x = 0.999999;
-            e = 0.999997973f * niveau;
-        }
-        else
-            e = static_cast<float>(2.0 * x - 1.0) * niveau;
-        mBruit[k] = e;
-    }
+        mBruit[k] = b[k] * niveau;
     mFiltreBruit.Process(mBruit, mBruit, mBloc);
     for (int64_t k = 0; k < mBloc; ++k)
         d[k] = ajoute ? d[k] + mBruit[k] : mBruit[k];
@@ -472,17 +668,20 @@ void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)
     {
         float* ds = mSinusSortie.Bloc(s);
         DecaleGarde(ds, mGarde, B);
-        for (int64_t k = 0; k < B; ++k)
+        int64_t k = 0;
+        for (; k < B && v.sinusGain < 0.99f; ++k)
         {
-            float x = v.fifoSinus[(R + k) & m];
-            v.fifoSinus[(R + k - 2 * B) & m] = 0.0f;
-            if (v.sinusGain < 0.99f)
-            {
-                v.sinusGain = PasLissage(v.sinusGain, 1.0f, mCoef50);
-                x *= v.sinusGain;
-            }
-            ds[k] = x;
+            v.sinusGain = PasLissage(v.sinusGain, 1.0f, mCoef50);
+            ds[k] = v.fifoSinus[(R + k) & m] * v.sinusGain;
         }
+        const float* sin = v.fifoSinus;
+        ParSegments(R + k, B - k, m,
+                    [sin, ds, k](int64_t a, int64_t o, int64_t l)
+                    {
+                        for (int64_t j = 0; j < l; ++j)
+                            ds[k + o + j] = sin[a + j];
+                    });
+        EffacePlage(v.fifoSinus, R - 2 * B, B, m); // apart from the places just read
     }
     else if (v.sinusAvant)
         mSinusSortie.BlocRepos(s);
@@ -495,8 +694,13 @@ void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)
         DecaleGarde(g, mGarde, B);
         mSynchro.desc[s].frequency = v.f;
         mSynchro.desc[s].inverse = v.invF;
-        for (int64_t k = 0; k < B; ++k)
-            g[k] = v.fifoSynchro[(R + k) & m];
+        const int64_t* sy = v.fifoSynchro;
+        ParSegments(R, B, m,
+                    [sy, g](int64_t a, int64_t o, int64_t l)
+                    {
+                        for (int64_t j = 0; j < l; ++j)
+                            g[o + j] = sy[a + j];
+                    });
     }
 
     // 5. The accumulating rings are cleared two blocks behind the read position while they are
