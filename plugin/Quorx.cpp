@@ -3,6 +3,7 @@
 #include "Quorx.h"
 
 #include "ControlMapRepository.h"
+#include "FactoryLibrary.h"
 #include "JuceStartup.h"
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
@@ -82,6 +83,9 @@ Quorx::Quorx(audioMasterCallback audioMaster)
                 // Files are outside input: they may bind only parameters that MIDI may drive.
                 repository->init(controlFolder, [this](int id) { return TestParametreMidi(id); });
             }
+            // A data folder without a preset library gets the bundle's factory banks first.
+            FactoryLibrary::InstallFactoryLibraryIfEmpty(FactoryLibrary::BundleResourcesFolder(),
+                                                         getPluginDataDirectory());
             ptree = new PresetTree(mPluginSpecific);
         }
         ++sInstanceCount;
@@ -155,21 +159,13 @@ Quorx::Quorx(audioMasterCallback audioMaster)
     mNbPresets = ptree->GetNbrInstrument(0, 0);
     ReadModularParameter();
 
-    // Start-up selection: the All bank (the last one), sub-bank 8, preset 19; the load wraps an
-    // index beyond its count to 0.
+    // Start-up selection: the All bank (the last one), sub-bank 8, preset 19. The load wraps an
+    // index beyond its count to 0 and stores the selection it loaded (index / count, 0 for an
+    // empty list); in an empty library, or when the files do not open, it applies the defaults.
     mBankIndex = mNbBanks - 1;
     mSubBankIndex = kStartupSubBank;
     mPresetIndex = kStartupPreset;
-    mNbBanks = ptree->GetNbrFichiers();
-    mNbSubBanks = ptree->GetNbrBanque(static_cast<int>(mBankIndex));
-    mNbPresets = ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex));
-    mProgram->floatAt(1291) = SelectionValue(mBankIndex, mNbBanks);
-    mProgram->floatAt(1292) = SelectionValue(mSubBankIndex, mNbSubBanks);
-    mProgram->floatAt(1293) = SelectionValue(mPresetIndex, mNbPresets);
-    // A preset that loads applies itself. In an empty library, or when its files do not open, the
-    // load only resets the program: a fresh instance still plays its defaults.
-    if (ReadModularParameter() != 0)
-        setProgram(0);
+    ReadModularParameter();
 }
 
 Quorx::~Quorx()

@@ -139,8 +139,19 @@ class Quorx : public AudioEffectX,
 
     // --- IAutoloaderSupport ---------------------------------------------------------------------
     bool bankExists(const char* bankName) override;
-    bool importBankFile(CCPFileIO* file) override { return false; }
+    bool importBankFile(CCPFileIO* file) override;
     juce::String getAutoLoadPath() override;
+
+    // --- Bank exchange files (QuorxExchange.cpp); file is open, the caller closes and deletes it ---
+    // Export of the current preset, sub-bank or bank: 1 when file is null or the export failed (the
+    // file then keeps its previous contents when closed), else 0.
+    int ExportPreset(CCPFileIO* file);
+    int ExportSubbank(CCPFileIO* file);
+    int ExportBank(CCPFileIO* file);
+    // Imports the file as a new bank with a unique name; always 0. The import's own result (0, or
+    // the failure's code: nothing of a failed import stays) is GetLastImportResult's.
+    int ImportBank(CCPFileIO* file);
+    int GetLastImportResult() const { return mLastImportResult.load(std::memory_order_relaxed); }
 
     // --- MidiNRPNListener / ControlMapHandler ---------------------------------------------------
     void receivedNRPN(int number, int value) override;
@@ -270,6 +281,55 @@ class Quorx : public AudioEffectX,
     long NewSinglePatch(long voice);
     // Selects and loads a preset under the process lock (indices wrapped with the cached counts).
     int SetIndicePreset(long bank, long subBank, long preset);
+    // --- Preset selection and commands (QuorxPresets.cpp, QuorxPresetCommands.cpp) ---------------
+    // Each selects (an index at or beyond its count becomes 0, a negative one the last) and loads;
+    // the load's result. A new bank or sub-bank keeps the lower indices that still fit.
+    int SetIndiceFichier(long bank);
+    int SetIndiceBanque(long subBank);
+    int SetIndiceInstrument(long preset);
+    // The tree's counts (banks include the All bank) and names; the names live until the next edit.
+    long GetNbrFichiers() const;
+    long GetNbrBanque(long bank) const;
+    long GetNbrInstrument(long bank, long subBank) const;
+    bool IsBankWritable(long bank) const;
+    const char* LectureNomFichier(long bank) const;
+    const char* LectureNomBanque(long bank, long subBank) const;
+    const char* LectureNomInstrument(long bank, long subBank, long preset) const;
+    // Copies into 24-byte buffers (names cut to 23 bytes); a negative bank or sub-bank is the current.
+    void GetNomFichier(char* out, long bank) const;
+    void GetNomBanque(char* out, long subBank, long bank) const;
+    void GetNomInstrument(char* out, long preset, long bank, long subBank) const;
+    // The names the next save gives the bank, sub-bank and preset (24-byte buffers).
+    void GetNouveauxNoms(char* bank, char* subBank, char* preset);
+    void SetNouveauxNoms(const char* bank, const char* subBank, const char* preset);
+    // Makes the item of that name current (no load): the one selected when it has that name, else
+    // the nearest of that name; the refreshed count.
+    long MajIndiceFichier(const char* name);
+    long MajIndiceBanque(const char* name);
+    long MajIndiceInstrument(const char* name);
+    bool bankNameExists(const char* name) const;
+    bool subbankNameExists(const char* name, int bank) const;
+    bool presetNameExists(const char* name, int bank, int subBank) const;
+    // While set, a load moves the selection and the names but keeps the sound.
+    void CopieEnCours(long flag);
+    void AddPresetTreeListener(PresetTreeListener* listener);
+    void RemovePresetTreeListener(PresetTreeListener* listener);
+    // Saves the program into the selected preset (its origin through the All bank), creating,
+    // renaming and adding items as the names and requests ask; 0, or 1 when nothing could be
+    // written (a read-only bank, a missing target, a file that cannot be made).
+    int WriteModularParameter();
+    void NewFichier();
+    void NewBanque();
+    void NewInstrument();
+    // Renames an item; for the selected item the save follows (its result), else the tree's result.
+    int EcritureNomFichier(char* name, long bank);
+    int EcritureNomBanque(char* name, long bank, long subBank);
+    int EcritureNomInstrument(char* name, long bank, long subBank, long preset);
+    // Deletes an item of a writable bank; the load's result when the selected item went (the first
+    // entry is loaded instead), else the refreshed count; -1 when refused.
+    long SupprimeRepertoireFichier(long bank);
+    long SupprimeRepertoireBanque(long bank, long subBank);
+    long SupprimeRepertoireInstrument(long bank, long subBank, long preset);
     void QuorxDefaut();
     void ReadModularControlMidi();
     void WriteModularControlMidi();
@@ -391,6 +451,19 @@ class Quorx : public AudioEffectX,
         return mEngineOwner.load(std::memory_order_acquire) == std::this_thread::get_id();
     }
     void RefreshSelection();
+    // The selection state (names, requests, flags) is used by one thread at a time: the holder of
+    // this (QuorxSelection.h). Order: engine, then selection, then the tree.
+    class SelectionHold;
+    // Re-finds the selection in the tree (its objects, else its names); the caller holds the
+    // selection and the tree.
+    void RefreshSelectionHeld();
+    // Parameters 2093..2095 := index / count (0 for an empty list), stored and shown.
+    void PublishSelection();
+    // Notes the tree's objects at the selected indices; the caller holds the selection and the tree.
+    void RememberSelectedItems();
+    // The preset's files at folder numbers (bank, subBank, preset) from the program, with the
+    // pending names in the header (bankName for the bank); the caller holds the tree.
+    int WriteFilesTo(long bank, long subBank, long preset, const CPreset* source, const char* bankName);
     friend class QuorxPresetReader;
     // Folder numbers of the selected preset (its origin through the All bank); false when the All
     // bank does not hold it. The caller holds the tree's lock.
@@ -448,6 +521,12 @@ class Quorx : public AudioEffectX,
     std::atomic<bool> mLoadPending{false};
     // A program change's load, left to the next callback (which holds the engine).
     std::atomic<bool> mDeferredLoad{false};
+    std::recursive_mutex mSelectionMutex;
+    int mSelectionDepth = 0;                   // holds of mSelectionMutex by its owner
+    std::atomic<bool> mRefreshPending{false}; // another thread's edit asked for a refresh
+    // The bank, sub-bank and preset objects selected, so that a refresh tells same-named entries
+    // apart. Only compared, never followed: the object may be gone.
+    const void* mSelectedItems[3] = {};
     int64_t mPatchRefCount[8] = {};
     int64_t mAppliedPatch[8] = {}; // patch number of each voice position, -1 for none
     int64_t mPatchCount = 0;
@@ -471,6 +550,7 @@ class Quorx : public AudioEffectX,
     EngineMessage mHeldMessage{};
     bool mHasHeldMessage = false;
     std::atomic<int64_t> mDroppedMessages{0};
+    std::atomic<int> mLastImportResult{0};
 
     // Position lists: for each voice block the positions playing it (count, entries; -1 free).
     std::atomic<int64_t> mPositionCount[kNbBlocks] = {};

@@ -4,6 +4,7 @@
 
 #include "ParamIds.h"
 #include "ProgramRecordAccess.h"
+#include "QuorxSelection.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,6 +171,7 @@ void Quorx::LectureNomProgramme()
 {
     if (mProgram == nullptr)
         return;
+    SelectionHold hold(*this); // the names are the selection's
     ParamProgramme names;
     StoreTexts(names, LoadTexts(*mProgram));
     names.splitPathName(mPendingNames);

@@ -380,18 +380,27 @@ void Quorx::ApplyGlobalParameter(int id, float /*value*/)
     case 2094:
     case 2095:
     {
+        // The audio thread (MIDI bank select) only tries the tree: while an edit holds it the cached
+        // counts serve, and the load that may follow counts afresh.
+        std::optional<PresetTree::TryReadLock> tree;
+        if (ptree != nullptr && mAudioThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
+            tree.emplace(*ptree);
+        const bool counted = ptree == nullptr || !tree || *tree;
         if (id == ParamIds::kBankSelection)
         {
             mBankIndex = SelectionIndex(g(kBankFloat), mNbBanks);
-            mNbSubBanks = ptree != nullptr ? ptree->GetNbrBanque(static_cast<int>(mBankIndex)) : 0;
+            if (counted)
+                mNbSubBanks = ptree != nullptr ? ptree->GetNbrBanque(static_cast<int>(mBankIndex)) : 0;
         }
         if (id != ParamIds::kPresetSelection)
         {
             mSubBankIndex = SelectionIndex(g(kSubBankFloat), mNbSubBanks);
-            mNbPresets = ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(mBankIndex),
-                                                                     static_cast<int>(mSubBankIndex))
-                                          : 0;
+            if (counted)
+                mNbPresets = ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(mBankIndex),
+                                                                         static_cast<int>(mSubBankIndex))
+                                              : 0;
         }
+        tree.reset();
         mPresetIndex = SelectionIndex(g(kPresetFloat), mNbPresets);
         // Only a program change asks for the load; the editor, the host and the control maps move
         // the selection.

@@ -11,6 +11,7 @@
 #include "PresetFolders.h"
 #include "PresetTree.h"
 #include "ProgramRecordAccess.h"
+#include "QuorxSelection.h"
 
 #include <cstring>
 #include <memory>
@@ -20,6 +21,8 @@
 
 using quorx::record::CopyRecord;
 using quorx::record::StoreFloat;
+using quorx::selection::Count;
+using quorx::selection::CutName;
 
 namespace
 {
@@ -193,52 +196,74 @@ int Quorx::ReadModularParameter()
 {
     if (mProgram == nullptr || ptree == nullptr)
         return 1;
-    // The engine first, then the tree: the order every path that needs both takes.
+    // The engine first, then the selection, then the tree: the order every path that needs more
+    // than one takes.
     EngineAccess access(*this, true);
-    // On the audio thread (a MIDI program change) the tree is only tried: an edit in progress
-    // elsewhere leaves the current sound playing rather than stalling the callback.
+    // On the audio thread (a MIDI program change) the selection and the tree are only tried: while
+    // another thread uses either, the current sound keeps playing and the next callback tries again.
     const bool audioThread = mInCallback.load(std::memory_order_relaxed) &&
                              mAudioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    std::optional<SelectionHold> hold;
     std::optional<PresetTree::ReadLock> treeLock;
     std::optional<PresetTree::TryReadLock> treeTry;
     if (audioThread)
     {
-        treeTry.emplace(*ptree);
-        if (!*treeTry)
+        hold.emplace(*this, std::try_to_lock);
+        if (*hold)
+            treeTry.emplace(*ptree);
+        if (!*hold || !*treeTry)
+        {
+            mDeferredLoad.store(true, std::memory_order_release);
             return 1;
+        }
     }
     else
     {
+        hold.emplace(*this);
         treeLock.emplace(*ptree);
     }
 
     mEngine.PanicReStart();
-    if (!mCopyInProgress)
+    const bool copying = mCopyInProgress;
+    if (!copying)
         QuorxDefaut();
 
-    mNbBanks = ptree->GetNbrFichiers();
+    mNbBanks = Count(ptree->GetNbrFichiers());
     mBankIndex = Wrap(mBankIndex, mNbBanks);
-    mNbSubBanks = ptree->GetNbrBanque(static_cast<int>(mBankIndex));
+    mNbSubBanks = Count(ptree->GetNbrBanque(static_cast<int>(mBankIndex)));
     mSubBankIndex = Wrap(mSubBankIndex, mNbSubBanks);
-    mNbPresets = ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex));
+    mNbPresets =
+        Count(ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex)));
     mPresetIndex = Wrap(mPresetIndex, mNbPresets);
+    RememberSelectedItems();
+    // The stored fractions name the preset loaded: the re-application below turns them back into
+    // these indices.
+    PublishSelection();
 
     long bank = 0, subBank = 0, preset = 0;
-    if (!SelectedPresetFolder(bank, subBank, preset))
+    std::optional<OpenFile> parametres;
+    if (SelectedPresetFolder(bank, subBank, preset))
+        parametres.emplace(ptree->OuvrirFichierMultiPatchLecture(bank, subBank, preset));
+    if (!parametres || parametres->file == nullptr)
+    {
+        // The engine hears the reset program rather than keep playing the previous one.
+        if (!copying)
+        {
+            setProgram(0);
+            updateDisplay();
+        }
         return 1;
-    OpenFile parametres(ptree->OuvrirFichierMultiPatchLecture(bank, subBank, preset));
-    if (parametres.file == nullptr)
-        return 1;
+    }
 
     const int b = static_cast<int>(mBankIndex), s = static_cast<int>(mSubBankIndex),
               p = static_cast<int>(mPresetIndex);
-    ptree->CopyBankName(b, mPendingNames[0], kNameSize);
-    ptree->CopySubBankName(b, s, mPendingNames[1], kNameSize);
-    ptree->CopyPresetName(b, s, p, mPendingNames[2], kNameSize);
+    CutName(ptree->lectureNomFichier(b), mPendingNames[0]);
+    CutName(ptree->lectureNomBanque(b, s), mPendingNames[1]);
+    CutName(ptree->lectureNomInstrument(b, s, p), mPendingNames[2]);
     std::memcpy(mCurrentNames, mPendingNames, sizeof mCurrentNames);
     ChangementNomProgramme();
 
-    if (!mCopyInProgress)
+    if (!copying)
     {
         mPatchCount = 0;
         for (bool& loaded : mPatchLoaded)
@@ -249,12 +274,12 @@ int Quorx::ReadModularParameter()
 
         QuorxPresetReader reader(*this, SelectedPreset(), bank, subBank, preset);
         PresetFiles::PatchState patches;
-        PresetFiles::ReadParametres(*parametres.file, reader, patches);
+        PresetFiles::ReadParametres(*parametres->file, reader, patches);
         mPatchCount = patches.count;
         for (int i = 0; i < kNbBlocks; ++i)
             mPatchLoaded[i] = patches.loaded[i];
     }
-    parametres.file->Close();
+    parametres->file->Close();
 
     setProgram(0);
     updateDisplay();
@@ -273,6 +298,8 @@ int Quorx::WriteSinglePatchParameter(long p)
 {
     if (mProgram == nullptr || ptree == nullptr || p < 0 || p >= kNbBlocks)
         return 1;
+    SelectionHold hold(*this);
+    PresetTree::ReadLock tree(*ptree);
     long bank = 0, subBank = 0, preset = 0;
     if (!SelectedPresetFolder(bank, subBank, preset))
         return 1;
@@ -289,30 +316,34 @@ int Quorx::WritePresetFiles()
 {
     if (mProgram == nullptr || ptree == nullptr)
         return 1;
+    SelectionHold hold(*this);
     PresetTree::ReadLock treeLock(*ptree);
     long bank = 0, subBank = 0, preset = 0;
     if (!SelectedPresetFolder(bank, subBank, preset))
         return 1;
-
     // The header names: in the All bank the bank the preset comes from.
     char bankName[kNameSize];
-    std::memcpy(bankName, mPendingNames[0], kNameSize);
     if (mBankIndex == ptree->GetNbBank())
-        ptree->CopyBankName(static_cast<int>(bank), bankName, kNameSize);
-    bankName[kNameSize - 1] = '\0';
+        CutName(ptree->lectureNomFichier(static_cast<int>(bank)), bankName);
+    else
+        CutName(mPendingNames[0], bankName);
+    return WriteFilesTo(bank, subBank, preset, SelectedPreset(), bankName);
+}
+
+int Quorx::WriteFilesTo(long bank, long subBank, long preset, const CPreset* source, const char* bankName)
+{
     char subBankName[kNameSize], presetName[kNameSize];
-    std::memcpy(subBankName, mPendingNames[1], kNameSize);
-    std::memcpy(presetName, mPendingNames[2], kNameSize);
-    subBankName[kNameSize - 1] = presetName[kNameSize - 1] = '\0';
+    CutName(mPendingNames[1], subBankName);
+    CutName(mPendingNames[2], presetName);
 
     // One consistent record for every file, whatever other threads change meanwhile.
     ParamProgramme snapshot;
     CopyRecord(snapshot, *mProgram);
 
     std::vector<PresetFiles::Attribute> attributes;
-    if (const CPreset* selected = SelectedPreset())
-        for (int i = 0; i < selected->GetNbAttributs(); ++i)
-            if (const CAttribut* attribute = selected->GetAttributAt(i))
+    if (source != nullptr)
+        for (int i = 0; i < source->GetNbAttributs(); ++i)
+            if (const CAttribut* attribute = source->GetAttributAt(i))
                 attributes.push_back({attribute->GetAttr(), attribute->GetValue()});
 
     // Every file's text is made before any file is touched.

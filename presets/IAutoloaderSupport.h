@@ -14,8 +14,9 @@ class IAutoloaderSupport
     virtual bool importBankFile(CCPFileIO* file) = 0;
     virtual juce::String getAutoLoadPath() = 0;
     virtual PluginSpecific* getPluginSpecific() = 0;
-    // Imports the exchange files of the autoload folder whose banks are not in the library yet.
-    virtual void loadNewBanksIfNeeded() {}
+    // Imports the exchange files of the autoload folder whose banks are not in the library yet, on
+    // the calling thread (BankAutoLoader.cpp).
+    virtual void loadNewBanksIfNeeded();
 
   protected:
     ~IAutoloaderSupport() = default;

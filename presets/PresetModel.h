@@ -3,10 +3,12 @@
 // sub-banks (B<n> and I<k> folders with their name files).
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+class CCPFileIO;
 class CChunk;
 class PluginSpecific;
 
@@ -229,6 +231,39 @@ class CBank
     // kFileNameCount buffers of kFileNameSize bytes, made on first use.
     char** GetFileNameTable();
 
+    // --- Bank exchange file (BankExchange.cpp) -------------------------------------------------------
+    // Export of the whole bank (kind 0), its sub-bank subBank (1) or preset `preset` of that sub-bank
+    // (2) from the folder saveFolder/P<bank> into an open file. The records reach the file only once
+    // all are made; a failed export refuses a write to the file, so that closing it keeps its
+    // previous contents. Empty sub-banks are left out; a selection without presets fails (-1).
+    int ExportBank(CCPFileIO* file, int kind, const char* saveFolder, int bank, int subBank, int preset);
+    int ExportBank(CCPFileIO* file, const char* bankFolder, int subSelected, int subBank, int presetSelected,
+                   int preset);
+    // Folder B<m> (name and presets, or only preset `preset`) and folder B<m>/I<k> (name and the
+    // pairs of "Parametres"); own indices hold the folder numbers.
+    int FillSubBankFromPresets(CSubBank* subBank, const char* bankFolder, int subSelected, int m,
+                               int presetSelected, int preset);
+    int FillPresetsFromPresets(CPreset* preset, const char* bankFolder, int subSelected, int m,
+                               int presetSelected, int k);
+    int CreateExportFile();
+    int ExportSubBanks(int i);
+    int ExportPresets(int i, int k);
+    int ExportParams(const CPreset& preset);
+    int ExportPatch(int i, int k);
+
+    // Import: ReadExchangeFile reads an open exchange file into this bank (names only) while it writes
+    // the folders into a hidden folder of saveFolder; CreateBankDirectory then writes the bank's name
+    // file there and moves the folder to saveFolder/P<n> (n < 0: the first number without a bank).
+    // Whatever a failed import wrote is removed. ImportBank does both.
+    int ImportBank(const char* saveFolder, CCPFileIO* file);
+    int ReadExchangeFile(CCPFileIO* file, const char* saveFolder);
+    int CreateBankDirectory(const char* saveFolder, int n = -1);
+    // The import warning. A hook set here receives it instead (empty: the alert window when a
+    // message loop exists, else standard error).
+    using ImportMessageHook = std::function<void(const char* title, const char* message)>;
+    static void SetImportMessageHook(ImportMessageHook hook);
+    static void ErrImportMsg();
+
     // --- Folders: bankFolder is the bank's folder ("save/P3") ----------------------------------------
     int CreateSubBankFile(const char* name, const char* bankFolder, int n);
     int DeleteSubBankFile(const char* bankFolder, int n);
@@ -250,6 +285,20 @@ class CBank
     static int GetNbPrstFile(PluginSpecific* specific, const char* bankFolder, int m);
 
   private:
+    // The records of one import, read in order into the hidden folder (BankExchange.cpp).
+    int FillBank(int count);
+    int FillSubBanks(CSubBank* subBank, int count, const std::string& folder);
+    int FillPresets(CCPFileIO* parametres, int count);
+    int FillPresetsPatchs(const std::string& presetFolder, int count);
+    int FillPatchParams(CCPFileIO* patch, int count);
+
+    // The state of one export or import; an import's hidden folder goes with it unless it was moved.
+    struct Exchange;
+    struct ExchangeDeleter
+    {
+        void operator()(Exchange* exchange) const;
+    };
+
     std::vector<CSubBank*> mSubBanks;
     char mVersion[5] = {'0', '0', '0', '0', '\0'};
     std::unique_ptr<CChunk> mChunk;
@@ -260,4 +309,5 @@ class CBank
     bool mWritable = true;
     PluginSpecific* mSpecific; // not owned
     std::string mName = "Bank?";
+    std::unique_ptr<Exchange, ExchangeDeleter> mExchange;
 };

@@ -137,6 +137,32 @@ class PresetTree
     int RenameFileTemp(int oldNumber, int newNumber);
     int RenameFile(int n);
 
+    // --- Editing (PresetTreeEdit.cpp): disk and memory together; each ends with a rebuild of the All
+    // bank and a notification. Indices are list positions (= folder numbers); -1 for a missing item.
+    // Name buffers of the creating calls must hold kUniqueNameSize bytes: they receive the unique
+    // name given to the new item.
+    static constexpr int kUniqueNameSize = 128;
+    long CreerRepertoireFichier(char* bankName, char* subBankName, char* presetName);
+    int CreerRepertoireBanque(char* subBankName, char* presetName, int bank);
+    int CreerRepertoireInstrument(char* presetName, int bank, int subBank);
+    // Renaming: no uniqueness test; the name in memory changes even when its file cannot be written.
+    int EcritureNomFichier(char* name, int bank);
+    int EcritureNomBanque(char* name, int bank, int subBank);
+    int EcritureNomInstrument(char* name, int bank, int subBank, int preset);
+    int SetBankFileName(char* name, int n);
+    int SetSubBankFileName(char* name, int bank, int subBank);
+    int SetPresetFileName(char* name, int bank, int subBank, int preset);
+    long SuprimeRepertoireFichier(int bank);
+    long DeleteBank(int bank) { return SuprimeRepertoireFichier(bank); }
+    void RemoveBank(int bank);
+    int DeleteBankFile(int bank);
+    int SuprimeRepertoireBanque(int bank, int subBank);
+    int DeleteSubBank(int bank, int subBank) { return SuprimeRepertoireBanque(bank, subBank); }
+    void SuprimeRepertoireInstrument(int bank, int subBank, int preset);
+    void DeletePreset(int bank, int subBank, int preset) { SuprimeRepertoireInstrument(bank, subBank, preset); }
+    void CopyPresetFile(int srcBank, int srcSubBank, int dstBank, int dstSubBank);
+    void CopySubBankFile(int srcBank, int dstBank);
+
     // --- Listeners: called in registration order on the calling thread; never owned ----------------
     void AddPresetTreeListener(PresetTreeListener* listener);
     void RemovePresetTreeListener(PresetTreeListener* listener);
@@ -195,6 +221,13 @@ class PresetTree
     void WriteCount(const char* id, int count);
     void ObtainTree();
     void RecoverLeftoverFolders();
+    // Editing steps under the caller's write lock, without notification (PresetTreeEdit.cpp).
+    CBank* RealBankAt(int bank) const; // null for the All bank's index and outside the list
+    int CreateSubBankStep(char* subBankName, char* presetName, int bank);
+    int CreatePresetStep(char* presetName, int bank, int subBank);
+    // Empties the bank list into dropped (the caller releases it once the All bank is rebuilt) and
+    // scans the folders again, writing the cache afresh.
+    void ReloadFromFolders(std::vector<CBank*>& dropped);
 
     PluginSpecific* mSpecific; // not owned
     std::vector<CBank*> mBanks;

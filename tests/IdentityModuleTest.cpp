@@ -1,5 +1,6 @@
 // Both plug-in shared objects asked who they are, as a host asks: names, vendor and version, output
 // pins, capabilities, MIDI-program calls, program and parameter names, and the maker's vendor call.
+#include "ModuleLibrary.h"
 #include "TestDataRoot.h"
 #include "VstTestHost.h"
 
@@ -94,6 +95,7 @@ class IdentityModuleTest : public ::testing::TestWithParam<Build>
   protected:
     void SetUp() override
     {
+        quorxtest::UseEmptyUserLibrary(); // the preset walk and names of an empty library
         std::string error;
         ASSERT_TRUE(host.load(GetParam().path, &error)) << error;
     }

@@ -2,6 +2,7 @@
 // sounds a note in tune on both lines and releases it; pitch bend and its range, the modulation
 // wheel and expression act as their settings say; the ten-output build gives each voice position
 // an output of its own. Pitch is measured on the rendered audio.
+#include "ModuleLibrary.h"
 #include "TestDataRoot.h"
 #include "VstTestHost.h"
 
@@ -154,6 +155,7 @@ class PlayModuleTest : public ::testing::TestWithParam<Build>
   protected:
     std::unique_ptr<VstTestHost> fresh()
     {
+        quorxtest::UseEmptyUserLibrary(); // a fresh instance on the default program
         auto host = std::make_unique<VstTestHost>();
         std::string error;
         EXPECT_TRUE(host->load(GetParam().path, &error)) << error;
