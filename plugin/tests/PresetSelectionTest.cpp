@@ -2,6 +2,7 @@
 // wrapping selections, following the tree's changes, saving (renames, new items, the All bank,
 // same-named presets, read-only banks), deleting, copying, MIDI program and bank selection, and the
 // maker's preset calls.
+#include "InstrumentLibraryTest.h"
 #include "TestQuorx.h"
 
 #include "ParamIds.h"
@@ -111,51 +112,16 @@ class SelectionQuorx : public TestQuorx
     }
 };
 
-// A library of its own per test, laid out before the first instance reads it.
-class PresetSelection : public ::testing::Test
+class PresetSelection : public quorxtest::InstrumentLibraryTest
 {
   protected:
-    void SetUp() override
-    {
-        static int counter = 0;
-        FakeHost::get().reset();
-        root = quorxtest::TestDataRoot::path() / ("preset-selection-" + std::to_string(++counter));
-        fs::create_directories(root);
-        ::setenv("QUORX_DATA_ROOT", root.c_str(), 1);
-        product = root / "Preferences" / "Quorx2";
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Quorx::GetInstanceCount(), 0);
-        ::setenv("QUORX_DATA_ROOT", quorxtest::TestDataRoot::path().c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
+    PresetSelection() : InstrumentLibraryTest("preset-selection") {}
 
-    void put(const std::string& relative, const std::string& bytes) const
-    {
-        fs::create_directories((product / relative).parent_path());
-        std::ofstream(product / relative, std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& relative) const
-    {
-        std::ifstream in(product / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
     // A name file's name (up to a space or a zero byte).
     std::string name(const std::string& relative) const
     {
         const std::string text = get(relative);
         return text.substr(0, text.find_first_of(std::string(" \0", 2)));
-    }
-    static std::string folder(int bank, int subBank = -1, int preset = -1)
-    {
-        std::string path = "save/P" + std::to_string(bank);
-        if (subBank >= 0)
-            path += "/B" + std::to_string(subBank);
-        if (preset >= 0)
-            path += "/I" + std::to_string(preset);
-        return path;
     }
     void add(const Item& item) const
     {
@@ -183,8 +149,6 @@ class PresetSelection : public ::testing::Test
                 return std::strtof(text.c_str() + at + keyword.size(), nullptr) == volume;
         return false;
     }
-
-    fs::path root, product;
 };
 
 TEST_F(PresetSelection, SelectionsWrapAtBothEndsAndStoreIndexOverCount)

@@ -1,6 +1,8 @@
 // The instrument's bank exchange files on a real library in a temporary data folder: exports of
 // the current preset, sub-bank and bank, their import as new banks of the tree (unique names, the
 // selection kept, every parameter back), refused files and the autoloader.
+#include "KeywordIds.h"
+#include "InstrumentLibraryTest.h"
 #include "TestQuorx.h"
 
 #include "Encoder.h"
@@ -25,6 +27,7 @@
 
 namespace
 {
+using quorxtest::WrittenIds;
 namespace fs = std::filesystem;
 using quorxtest::FakeHost;
 
@@ -55,26 +58,6 @@ std::string OnePresetFile(const std::string& bank, bool withBank = true)
     return out;
 }
 
-// Every id the preset files carry.
-std::vector<int> WrittenIds()
-{
-    std::vector<int> ids;
-    char keyword[PresetKeywords::kKeywordBufferSize];
-    for (long voice = -1; voice < 8; ++voice)
-        for (long kind = 0; kind < 2; ++kind)
-        {
-            const long count = voice < 0 ? (kind ? 53 : 109) : (kind ? 62 : 44);
-            for (long index = 0; index < count; ++index)
-            {
-                long id = -1;
-                PresetKeywords::NomParametre(index, voice, kind, keyword, sizeof keyword, &id);
-                if (keyword[0] != '\0')
-                    ids.push_back(int(id));
-            }
-        }
-    return ids;
-}
-
 class BankListCounter : public PresetTreeListener
 {
   public:
@@ -84,48 +67,20 @@ class BankListCounter : public PresetTreeListener
     int changes = 0;
 };
 
-class QuorxExchange : public ::testing::Test
+class QuorxExchange : public quorxtest::InstrumentLibraryTest
 {
   protected:
+    QuorxExchange() : InstrumentLibraryTest("exchange") {}
+
     void SetUp() override
     {
-        static int counter = 0;
-        FakeHost::get().reset();
-        root = quorxtest::TestDataRoot::path() / ("exchange-" + std::to_string(++counter));
-        fs::create_directories(root);
-        ::setenv("QUORX_DATA_ROOT", root.c_str(), 1);
-        product = root / "Preferences" / "Quorx2";
+        InstrumentLibraryTest::SetUp();
         CBank::SetImportMessageHook([this](const char* title, const char*) { messages.emplace_back(title); });
     }
     void TearDown() override
     {
         CBank::SetImportMessageHook(nullptr);
-        EXPECT_EQ(Quorx::GetInstanceCount(), 0);
-        ::setenv("QUORX_DATA_ROOT", quorxtest::TestDataRoot::path().c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    void put(const fs::path& file, const std::string& bytes) const
-    {
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::string get(const fs::path& file) const
-    {
-        std::ifstream in(file, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    void preset(int bank, const char* bankName, int subBank, const char* subBankName, int number,
-                const char* name) const
-    {
-        const fs::path b = product / "save" / ("P" + std::to_string(bank));
-        const fs::path s = b / ("B" + std::to_string(subBank));
-        const fs::path p = s / ("I" + std::to_string(number));
-        put(b / "NomPreset", bankName);
-        put(s / "NomBanque", subBankName);
-        put(p / "NomInstrument", name);
-        put(p / "Parametres", "");
+        InstrumentLibraryTest::TearDown();
     }
     fs::path presetFolder(int bank, int subBank, int number) const
     {
@@ -170,7 +125,6 @@ class QuorxExchange : public ::testing::Test
         return files;
     }
 
-    fs::path root, product;
     std::vector<std::string> messages;
 };
 

@@ -1,6 +1,8 @@
 // The instrument's text preset files on a real library in a temporary data folder: the files a
 // save writes, loads of what it wrote and of hand-made files, shared and stale patch files, the
 // host's locale, failed saves and the patch numbers of the voice positions.
+#include "KeywordIds.h"
+#include "InstrumentLibraryTest.h"
 #include "TestQuorx.h"
 
 #include "Encoder.h"
@@ -24,6 +26,7 @@
 
 namespace
 {
+using quorxtest::WrittenIds;
 namespace fs = std::filesystem;
 using quorxtest::FakeHost;
 
@@ -51,26 +54,6 @@ std::vector<std::string> Lines(const std::string& text)
     return lines;
 }
 
-// Every id the files carry.
-std::vector<int> WrittenIds()
-{
-    std::vector<int> ids;
-    char keyword[PresetKeywords::kKeywordBufferSize];
-    for (long voice = -1; voice < 8; ++voice)
-        for (long kind = 0; kind < 2; ++kind)
-        {
-            const long count = voice < 0 ? (kind ? 53 : 109) : (kind ? 62 : 44);
-            for (long index = 0; index < count; ++index)
-            {
-                long id = -1;
-                PresetKeywords::NomParametre(index, voice, kind, keyword, sizeof keyword, &id);
-                if (keyword[0] != '\0')
-                    ids.push_back(int(id));
-            }
-        }
-    return ids;
-}
-
 std::string Quadruple(const char* keyword, float value)
 {
     int q[4];
@@ -81,56 +64,12 @@ std::string Quadruple(const char* keyword, float value)
     return text;
 }
 
-// A library of its own per test: banks are made before the first instance builds the tree.
-class QuorxPresetFiles : public ::testing::Test
+class QuorxPresetFiles : public quorxtest::InstrumentLibraryTest
 {
   protected:
-    void SetUp() override
-    {
-        static int counter = 0;
-        FakeHost::get().reset();
-        root = quorxtest::TestDataRoot::path() / ("preset-files-" + std::to_string(++counter));
-        fs::create_directories(root);
-        ::setenv("QUORX_DATA_ROOT", root.c_str(), 1);
-        product = root / "Preferences" / "Quorx2";
-    }
-    void TearDown() override
-    {
-        EXPECT_EQ(Quorx::GetInstanceCount(), 0);
-        ::setenv("QUORX_DATA_ROOT", quorxtest::TestDataRoot::path().c_str(), 1);
-        std::error_code ignored;
-        fs::remove_all(root, ignored);
-    }
-
-    void put(const std::string& relative, const std::string& bytes) const
-    {
-        const fs::path file = product / relative;
-        fs::create_directories(file.parent_path());
-        std::ofstream(file, std::ios::binary) << bytes;
-    }
-    std::string get(const std::string& relative) const
-    {
-        std::ifstream in(product / relative, std::ios::binary);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    }
-    bool exists(const std::string& relative) const { return fs::exists(product / relative); }
-
-    // save/P<bank>/NomPreset and so on, each preset with an empty "Parametres".
-    void preset(int bank, const char* bankName, int subBank, const char* subBankName, int number,
-                const char* name, const std::string& parametres = "") const
-    {
-        const std::string b = "save/P" + std::to_string(bank);
-        const std::string s = b + "/B" + std::to_string(subBank);
-        const std::string p = s + "/I" + std::to_string(number);
-        put(b + "/NomPreset", bankName);
-        put(s + "/NomBanque", subBankName);
-        put(p + "/NomInstrument", name);
-        put(p + "/Parametres", parametres);
-    }
+    QuorxPresetFiles() : InstrumentLibraryTest("preset-files") {}
 
     static constexpr const char* kFolder = "save/P0/B0/I0/";
-
-    fs::path root, product;
 };
 
 TEST_F(QuorxPresetFiles, SavingTheDefaultProgramWritesTheExactFiles)

@@ -1,5 +1,6 @@
 // Tests of the text preset files: the exact lines written for a program, the readers on written and
 // hand-made files, the scrambled values and the values a file may store.
+#include "KeywordIds.h"
 #include "PresetFiles.h"
 
 #include "Encoder.h"
@@ -22,6 +23,7 @@
 
 namespace
 {
+using quorxtest::WrittenIds;
 using PresetFiles::ReadResult;
 
 constexpr float kInf = std::numeric_limits<float>::infinity();
@@ -116,26 +118,6 @@ ParamProgramme RoundTrip(const ParamProgramme& written)
     PresetFiles::PatchState state;
     EXPECT_EQ(PresetFiles::ReadParametres(*io, target, state), PresetFiles::kReadComplete);
     return target.program;
-}
-
-// Ids written into the files: every keyword entry of the four groups.
-std::vector<int> WrittenIds()
-{
-    std::vector<int> ids;
-    char keyword[PresetKeywords::kKeywordBufferSize];
-    for (long voice = -1; voice < 8; ++voice)
-        for (long kind = 0; kind < 2; ++kind)
-        {
-            const long count = voice < 0 ? (kind ? 53 : 109) : (kind ? 62 : 44);
-            for (long index = 0; index < count; ++index)
-            {
-                long id = -1;
-                PresetKeywords::NomParametre(index, voice, kind, keyword, sizeof keyword, &id);
-                if (keyword[0] != '\0')
-                    ids.push_back(int(id));
-            }
-        }
-    return ids;
 }
 
 // --- Writing --------------------------------------------------------------------------------------

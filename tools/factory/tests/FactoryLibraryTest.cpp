@@ -2,6 +2,7 @@
 // that output, the installed library has the layout the start-up selection expects, and every
 // factory preset loads into an instrument exactly as defined and plays an audible, finite note.
 // QUORX_FACTORY_REPORT=1 prints each preset's level and brightness (for voicing the sounds).
+#include "KeywordIds.h"
 #include "FactorySounds.h"
 
 #include "FactoryLibrary.h"
@@ -25,6 +26,7 @@
 
 namespace
 {
+using quorxtest::WrittenIds;
 namespace fs = std::filesystem;
 using quorxtest::FakeHost;
 using quorxtest::TestQuorx;
@@ -74,25 +76,6 @@ std::string FirstDifference(const std::map<std::string, std::string>& a,
         if (a.count(entry.first) == 0)
             return entry.first;
     return "";
-}
-
-std::vector<int> WrittenIds()
-{
-    std::vector<int> ids;
-    char keyword[PresetKeywords::kKeywordBufferSize];
-    for (long voice = -1; voice < 8; ++voice)
-        for (long kind = 0; kind < 2; ++kind)
-        {
-            const long count = voice < 0 ? (kind ? 53 : 109) : (kind ? 62 : 44);
-            for (long index = 0; index < count; ++index)
-            {
-                long id = -1;
-                PresetKeywords::NomParametre(index, voice, kind, keyword, sizeof keyword, &id);
-                if (keyword[0] != '\0')
-                    ids.push_back(int(id));
-            }
-        }
-    return ids;
 }
 
 class ScratchFolder
