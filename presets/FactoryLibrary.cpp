@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <vector>
 
@@ -67,6 +69,20 @@ bool CopyTree(const juce::File& from, const juce::File& to)
     }
     return true;
 }
+// Removes staging folders (".install-<pid>-<tag>") left by installations that died: those of a
+// process that no longer runs, and those without a process number.
+void RemoveDeadStagingFolders(const juce::File& root)
+{
+    for (const auto& entry : juce::RangedDirectoryIterator(root, false, ".install-*", juce::File::findDirectories))
+    {
+        const juce::String rest = entry.getFile().getFileName().fromFirstOccurrenceOf(".install-", false, false);
+        const juce::String pid = rest.upToFirstOccurrenceOf("-", false, false);
+        const bool numbered = pid.isNotEmpty() && pid.containsOnly("0123456789") && rest.contains("-");
+        if (numbered && (::kill(static_cast<pid_t>(pid.getLargeIntValue()), 0) == 0 || errno == EPERM))
+            continue; // a live installation, possibly ours on another thread
+        entry.getFile().deleteRecursively(false);
+    }
+}
 } // namespace
 
 juce::File BundleResourcesFolder()
@@ -103,19 +119,28 @@ Result InstallFactoryLibraryIfEmpty(const juce::File& resourcesFolder, const juc
     const juce::File root = dataFolder.getChildFile(kPresetRoot);
     if (!root.createDirectory().wasOk())
         return Result::Failed;
+    RemoveDeadStagingFolders(root);
+    // The whole library is copied into a staging folder of this process first, so two hosts
+    // starting at once never share or delete each other's copy, and an interrupted copy never
+    // leaves part of a library under bank names. Only renames follow.
+    const juce::File staging = root.getChildFile(".install-" + juce::String(::getpid()) + "-" +
+                                                 juce::String::toHexString(juce::Random().nextInt64()));
+    struct Cleanup
+    {
+        const juce::File& folder;
+        ~Cleanup() { folder.deleteRecursively(false); }
+    } cleanup{staging};
+    if (!staging.createDirectory().wasOk())
+        return Result::Failed;
+    for (const juce::File& bank : banks)
+        if (!CopyTree(bank, staging.getChildFile(bank.getFileName())))
+            return Result::Failed;
     for (const juce::File& bank : banks)
     {
+        // Another process may have put the library in place meanwhile: its files win.
         const juce::File target = root.getChildFile(bank.getFileName());
-        const juce::File staging = root.getChildFile(".install-" + bank.getFileName());
-        staging.deleteRecursively(false); // the remains of an interrupted installation
-        // Another process may have made the bank meanwhile: its files win.
-        if (target.exists())
-            return Result::LibraryPresent;
-        if (!CopyTree(bank, staging) || !MoveIntoPlace(staging, target))
-        {
-            staging.deleteRecursively(false);
-            return Result::Failed;
-        }
+        if (!MoveIntoPlace(staging.getChildFile(bank.getFileName()), target))
+            return target.exists() ? Result::LibraryPresent : Result::Failed;
     }
     return Result::Installed;
 }

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
 #include <unistd.h>
 
 namespace
@@ -128,5 +132,32 @@ TEST_F(FactoryInstall, LinksInTheBundleAreNotFollowed)
     ASSERT_EQ(FactoryLibrary::InstallFactoryLibraryIfEmpty(resources, data), Result::Installed);
     EXPECT_FALSE(data.getChildFile("save/P0/B0/I0/Patch2").exists());
     EXPECT_TRUE(data.getChildFile("save/P0/B0/I0/Patch1").existsAsFile());
+}
+
+TEST_F(FactoryInstall, HostsStartingTogetherInstallOneWholeLibrary)
+{
+    // Another running installation's staging folder is left alone; a dead one's is swept.
+    put(data, ("save/.install-" + std::to_string(::getpid()) + "-busy/P0/NomPreset").c_str(), "in progress");
+    put(data, "save/.install-999999999-dead/P0/NomPreset", "died");
+
+    std::vector<Result> results(6);
+    std::vector<std::thread> hosts;
+    for (Result& result : results)
+        hosts.emplace_back([&] { result = FactoryLibrary::InstallFactoryLibraryIfEmpty(resources, data); });
+    for (std::thread& host : hosts)
+        host.join();
+
+    EXPECT_EQ(std::count(results.begin(), results.end(), Result::Installed), 1);
+    EXPECT_EQ(std::count(results.begin(), results.end(), Result::LibraryPresent), 5);
+    EXPECT_EQ(saved("P0/NomPreset"), "Factory FACTORY");
+    EXPECT_EQ(saved("P0/B0/I0/Patch1"), "LFO1_SPEED 5.000000e-01\n");
+    EXPECT_EQ(saved("P1/NomPreset"), "Classics FACTORY");
+    EXPECT_TRUE(data.getChildFile("save/.install-" + juce::String(::getpid()) + "-busy").isDirectory());
+    EXPECT_FALSE(data.getChildFile("save/.install-999999999-dead").exists());
+    int staging = 0;
+    for (const auto& entry : juce::RangedDirectoryIterator(data.getChildFile("save"), false, ".install-*",
+                                                           juce::File::findDirectories))
+        staging += entry.getFile().getFileName().endsWith("-busy") ? 0 : 1;
+    EXPECT_EQ(staging, 0);
 }
 } // namespace
