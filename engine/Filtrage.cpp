@@ -6,7 +6,7 @@
 
 #include <cmath>
 #include <cstring>
-#include <functional>
+#include <cstdint>
 
 CFiltrage::CFiltrage() = default;
 
@@ -220,11 +220,11 @@ void CFiltrage::FiltrageEnsemble(CFiltrage& a, CFiltrage& b)
 bool CFiltrage::Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin,
                     const BufferAudio* sauf) const
 {
-    const auto de = [debut, fin, sauf](const BufferAudio* d)
-    {
-        return d != nullptr && d != sauf && std::less_equal<const BufferAudio*>()(debut, d) &&
-               std::less<const BufferAudio*>()(d, fin);
-    };
+    // One unsigned comparison for debut <= d < fin (a null d lies far below debut).
+    const uintptr_t base = reinterpret_cast<uintptr_t>(debut);
+    const uintptr_t etendue = reinterpret_cast<uintptr_t>(fin) - base;
+    const auto de = [base, etendue, sauf](const BufferAudio* d)
+    { return reinterpret_cast<uintptr_t>(d) - base < etendue && d != sauf; };
     if (de(mInAudio[s]) || de(mInFm[s]) || de(mInDecalage[s]) || de(mInFmDepth[s]) || de(mInQuantite19[s]) ||
         de(mInCoupureDirecte[s]))
         return true;

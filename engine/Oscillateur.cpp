@@ -136,8 +136,8 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
     mTailleFifo = mAvance + mBloc > kTailleFifo ? kGrandeTailleFifo : kTailleFifo;
     mMasque = mTailleFifo - 1;
     const int64_t n = mTailleFifo;
-    mMemFloat = AlloueZero<float>(kNbrVoies * 7 * n);
-    mMemEntier = AlloueZero<int64_t>(kNbrVoies * 3 * n);
+    mMemFloat = AlloueZero<float>(kNbrVoies * 5 * n);
+    mMemEntier = AlloueZero<int64_t>(kNbrVoies * 4 * n); // sync ring, then the history (3 per place)
     if (mMemFloat == nullptr || mMemEntier == nullptr)
     {
         Fin();
@@ -147,18 +147,15 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
     {
         Voie& v = mVoie[s];
         v = Voie{};
-        float* f = mMemFloat + s * 7 * n;
+        float* f = mMemFloat + s * 5 * n;
         v.fifoScie = f;
         v.fifoCarre = f + n;
         v.fifoIntegr = f + 2 * n;
         v.fifoTriangle = f + 3 * n;
         v.fifoSinus = f + 4 * n;
-        v.histInvF = f + 5 * n;
-        v.histLargeur = f + 6 * n;
-        int64_t* e = mMemEntier + s * 3 * n;
+        int64_t* e = mMemEntier + s * 4 * n;
         v.fifoSynchro = e;
-        v.histCompteur = e + n;
-        v.histW = e + 2 * n;
+        v.hist = reinterpret_cast<Historique*>(e + n);
         v.inPitch.Vide();
         v.inLargeurs.Vide();
         v.inBruit.Vide();
@@ -202,8 +199,8 @@ void COscillateur::Fin()
     for (Voie& v : mVoie)
     {
         v.fifoScie = v.fifoCarre = v.fifoIntegr = v.fifoTriangle = v.fifoSinus = nullptr;
-        v.histInvF = v.histLargeur = nullptr;
-        v.fifoSynchro = v.histCompteur = v.histW = nullptr;
+        v.fifoSynchro = nullptr;
+        v.hist = nullptr;
         v.users[0] = v.users[1] = v.users[2] = 0;
     }
     if (mSinusPropre)
@@ -287,8 +284,8 @@ void COscillateur::ReInitVoie(int64_t slot)
         EffaceFifos(v);
         for (int64_t i = 0; i < mTailleFifo; ++i)
         {
-            v.histInvF[i] = 1.0f;
-            v.histLargeur[i] = 0.5f;
+            v.hist[i].invF = 1.0f;
+            v.hist[i].largeur = 0.5f;
         }
     }
     mPrincipale.Efface(s);
@@ -322,7 +319,7 @@ void COscillateur::EffaceFifos(Voie& v)
     {
         v.fifoScie[i] = v.fifoCarre[i] = v.fifoIntegr[i] = v.fifoTriangle[i] = v.fifoSinus[i] = 0.0f;
         v.fifoSynchro[i] = kSynchroMuette;
-        v.histCompteur[i] = v.histW[i] = 0;
+        v.hist[i].compteur = v.hist[i].w = 0;
     }
 }
 

@@ -39,6 +39,11 @@ struct JeuEchelons
     int64_t longueur = 16384; // L, even
     const float* carre = nullptr;
     const float* scie = nullptr;
+    // The same entries grouped by position within a sample, so that one edge reads them side by
+    // side: for each phase p in [0, os), four runs of `prises` entries, t = 0.. taking entry
+    // p + t os (0 past L): saw, saw minus 1, square, square minus 1.
+    int64_t prises = 32; // ceil(L / os)
+    const float* parPhase = nullptr;
 };
 
 // The pair for a sample rate (fs <= 44100, <= 48000, above). Built once, on first use.
@@ -128,6 +133,16 @@ class COscillateur
         kSynchroAttendue = 2 // master wrap seen, waiting Q + 1 samples
     };
 
+    // What the triangle integrator reads of a place, 2 Q samples after it was generated.
+    struct Historique
+    {
+        float invF;
+        float largeur;
+        int64_t compteur;
+        int64_t w;
+    };
+    static_assert(sizeof(Historique) == 3 * sizeof(int64_t), "three int64 per place");
+
     // Everything one slot keeps between blocks.
     struct Voie
     {
@@ -182,10 +197,7 @@ class COscillateur
         float* fifoTriangle = nullptr;
         float* fifoSinus = nullptr;
         int64_t* fifoSynchro = nullptr;
-        float* histInvF = nullptr;
-        float* histLargeur = nullptr;
-        int64_t* histCompteur = nullptr;
-        int64_t* histW = nullptr;
+        Historique* hist = nullptr;
         int64_t ecriture = 0;
         int64_t marqueur = -1; // cursor of the last committed edge, -1 when none
 
@@ -252,9 +264,16 @@ class COscillateur
     template <bool kScie, bool kCarre, bool kIntegr>
     void AjouteResidus(Voie& v, float pasScie, float pasCarre, float pasIntegr, int64_t j0,
                        int64_t curseur) const;
-    float EchTriangle(Voie& v, int64_t curseur);
-    void PhaseSinus(Voie& v, int64_t place);
-    void EcritSinus(Voie& v);
+    // The triangle integrator's running state, held in locals over a block.
+    struct Integrateur
+    {
+        int64_t decompte;
+        double acc;
+        float echelle, wMem, invFMem, z;
+    };
+    float EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const;
+    void PhaseSinus(Voie& v, double& phase, float pas, int64_t& attente, int64_t place);
+    void EcritSinus(Voie& v, int64_t n);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);
     void SuitesBruit();
     void SortieEchNoise(Voie& v, float* d, bool ajoute);
@@ -323,7 +342,6 @@ class COscillateur
 
     // Sine places of the slot being generated whose interpolation is still to be written.
     static constexpr int64_t kSinusAttente = 64;
-    int64_t mNbrSinus = 0;
     int32_t mSinusPlace[kSinusAttente] = {};
     int32_t mSinusIndex[kSinusAttente] = {};
     float mSinusT[kSinusAttente] = {};

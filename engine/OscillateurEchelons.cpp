@@ -35,6 +35,33 @@ void Remplit(const FormeEchelon& forme, float* table)
     }
 }
 
+// Entries p + t os of both tables for every phase p, as the edges read them (see JeuEchelons).
+void RangeParPhase(JeuEchelons& jeu, float* dest)
+{
+    const int64_t os = jeu.os;
+    const int64_t L = jeu.longueur;
+    const int64_t n = jeu.prises;
+    for (int64_t p = 0; p < os; ++p)
+    {
+        float* d = dest + p * 4 * n;
+        for (int64_t t = 0; t < n; ++t)
+        {
+            const int64_t j = p + t * os;
+            const bool dedans = j < L;
+            d[t] = dedans ? jeu.scie[j] : 0.0f;
+            d[n + t] = dedans ? jeu.scie[j] - 1.0f : 0.0f;
+            d[2 * n + t] = dedans ? jeu.carre[j] : 0.0f;
+            d[3 * n + t] = dedans ? jeu.carre[j] - 1.0f : 0.0f;
+        }
+    }
+    jeu.parPhase = dest;
+}
+
+constexpr int64_t Prises(const FormeEchelon& f)
+{
+    return (f.longueur + f.os - 1) / f.os;
+}
+
 struct Tables
 {
     float carre44[16384];
@@ -43,6 +70,9 @@ struct Tables
     float scie48[34950];
     float carre96[40400];
     float scie96[40400];
+    float phases44[4 * 512 * Prises(kEchelonCarre44100)];
+    float phases48[4 * 1024 * Prises(kEchelonCarre48000)];
+    float phases96[4 * 2048 * Prises(kEchelonCarre96000)];
     JeuEchelons jeux[3];
 
     Tables()
@@ -56,15 +86,20 @@ struct Tables
         Remplit(kEchelonScie48000, scie48);
         Remplit(kEchelonCarre96000, carre96);
         Remplit(kEchelonScie96000, scie96);
-        jeux[0] = {512, 16384, carre44, scie44};
-        jeux[1] = {1024, 34950, carre48, scie48};
-        jeux[2] = {2048, 40400, carre96, scie96};
+        static_assert(kEchelonCarre44100.os == 512 && kEchelonCarre48000.os == 1024 &&
+                      kEchelonCarre96000.os == 2048);
+        jeux[0] = {512, 16384, carre44, scie44, Prises(kEchelonCarre44100), nullptr};
+        jeux[1] = {1024, 34950, carre48, scie48, Prises(kEchelonCarre48000), nullptr};
+        jeux[2] = {2048, 40400, carre96, scie96, Prises(kEchelonCarre96000), nullptr};
+        RangeParPhase(jeux[0], phases44);
+        RangeParPhase(jeux[1], phases48);
+        RangeParPhase(jeux[2], phases96);
     }
 };
 
 const Tables& LesTables()
 {
-    static const Tables tables; // about 0.7 MB, built by the first bank that needs it
+    static const Tables tables; // about 2 MB, built by the first bank that needs it
     return tables;
 }
 } // namespace

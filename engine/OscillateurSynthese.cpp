@@ -68,6 +68,37 @@ void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int
                 });
 }
 
+// d += g * t for the saw, square and integrator rings of one edge, l places, four at a time.
+template <bool kScie, bool kCarre, bool kIntegr>
+inline void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l,
+                           float gS, float gC, float gI)
+{
+    int64_t k = 0;
+    const V4F vS = V4F::Un(gS), vC = V4F::Un(gC), vI = V4F::Un(gI);
+    for (; k + 4 <= l; k += 4)
+    {
+        if (kScie)
+            Range(dS + k, V4F::De(dS + k) + vS * V4F::De(tS + k));
+        if (kCarre || kIntegr)
+        {
+            const V4F c = V4F::De(tC + k);
+            if (kCarre)
+                Range(dC + k, V4F::De(dC + k) + vC * c);
+            if (kIntegr)
+                Range(dI + k, V4F::De(dI + k) + vI * c);
+        }
+    }
+    for (; k < l; ++k)
+    {
+        if (kScie)
+            dS[k] += gS * tS[k];
+        if (kCarre)
+            dC[k] += gC * tC[k];
+        if (kIntegr)
+            dI[k] += gI * tC[k];
+    }
+}
+
 // The noise-level cords scale by 10^(1.2 m); m is held where that stays a finite float.
 float Limite10(float m)
 {
@@ -142,50 +173,82 @@ void COscillateur::Synthese()
 }
 
 // Integral of the band-limited pulse, scaled to a peak-to-peak of 1, with a slow leak against DC.
-inline float COscillateur::EchTriangle(Voie& v, int64_t curseur)
+// Inlined into the sample loop, where its state stays in registers.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline float
+COscillateur::EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const
 {
-    if (v.decompte > 1)
+    if (t.decompte > 1)
     {
-        --v.decompte;
-        v.z = 0.0f;
+        --t.decompte;
+        t.z = 0.0f;
         return 0.0f;
     }
     const int64_t r = (curseur - 2 * mQ) & mMasque;
-    const float invF = v.histInvF[r];
-    const float w = v.histLargeur[r];
+    const Historique& h = v.hist[r];
+    const float invF = h.invF;
+    const float w = h.largeur;
     auto echelle = [this](float largeur, float inverse)
     {
         const float l = largeur > 0.01f ? (largeur < 0.99f ? largeur : 0.99f) : 0.01f;
         return 1.0f / (0.5f * l * (1.0f - l) * mFs * inverse);
     };
-    if (v.decompte == 1)
+    if (t.decompte == 1)
     {
         const float e = echelle(w, invF);
-        const double c = static_cast<double>(v.histCompteur[r]);
-        const double W = static_cast<double>(v.histW[r]);
+        const double c = static_cast<double>(h.compteur);
+        const double W = static_cast<double>(h.w);
         const double os = static_cast<double>(mOs);
         const double wd = static_cast<double>(w);
         if (c <= W)
-            v.acc = (1.0 - wd) * 0.5 * c / os - 0.5 / static_cast<double>(e);
+            t.acc = (1.0 - wd) * 0.5 * c / os - 0.5 / static_cast<double>(e);
         else
-            v.acc = 0.5 / static_cast<double>(e) - 0.5 * wd * (c - W) / os;
-        v.wMem = w;
-        v.invFMem = invF;
-        v.echelle = e;
-        v.decompte = 0;
+            t.acc = 0.5 / static_cast<double>(e) - 0.5 * wd * (c - W) / os;
+        t.wMem = w;
+        t.invFMem = invF;
+        t.echelle = e;
+        t.decompte = 0;
     }
-    else if (w != v.wMem || invF != v.invFMem)
+    else if (w != t.wMem || invF != t.invFMem)
     {
         const float e = echelle(w, invF);
-        v.acc *= static_cast<double>(v.echelle) / static_cast<double>(e);
-        v.echelle = e;
-        v.wMem = w;
-        v.invFMem = invF;
+        t.acc *= static_cast<double>(t.echelle) / static_cast<double>(e);
+        t.echelle = e;
+        t.wMem = w;
+        t.invFMem = invF;
     }
-    v.acc += static_cast<double>(v.fifoIntegr[r]);
-    const float y = static_cast<float>(v.acc * static_cast<double>(v.echelle));
-    v.z = AntiDenormal(mFuite * v.z + mUnMoinsFuite * y);
-    return y - v.z;
+    t.acc += static_cast<double>(v.fifoIntegr[r]);
+    const float y = static_cast<float>(t.acc * static_cast<double>(t.echelle));
+    t.z = AntiDenormal(mFuite * t.z + mUnMoinsFuite * y);
+    return y - t.z;
+}
+
+// The sine's table position for the next place: the phase runs here, in place order; the
+// interpolation waits in the pending list (it depends on nothing else).
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline void
+COscillateur::PhaseSinus(Voie& v, double& phase, float pas, int64_t& attente, int64_t place)
+{
+    const double taille = static_cast<double>(mTailleSinus);
+    phase += static_cast<double>(pas);
+    while (phase > taille - 1.0)
+        phase -= taille;
+    if (!(phase > -1.0))
+        phase = 0.0;
+    const int64_t i = static_cast<int64_t>(phase);
+    if (attente == kSinusAttente)
+    {
+        EcritSinus(v, attente);
+        attente = 0;
+    }
+    mSinusPlace[attente] = static_cast<int32_t>(place);
+    mSinusIndex[attente] = static_cast<int32_t>(i);
+    mSinusT[attente] = static_cast<float>(phase - static_cast<double>(i));
+    ++attente;
 }
 
 void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
@@ -234,10 +297,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     float* const fIntegr = v.fifoIntegr;
     float* const fTriangle = v.fifoTriangle;
     int64_t* const fSynchro = v.fifoSynchro;
-    float* const hInvF = v.histInvF;
-    float* const hLargeur = v.histLargeur;
-    int64_t* const hCompteur = v.histCompteur;
-    int64_t* const hW = v.histW;
+    Historique* const hist = v.hist;
     const int64_t slot = &v - mVoie;
     int64_t curseur = v.ecriture;
 
@@ -252,70 +312,152 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         maitre = v.inSynchro;
 
     const NoteBloc note = CibleNote(v, ps);
+
+    // The generator's running state lives in locals over the sample loop (the ring stores could
+    // alias the slot's fields); the slot holds it again around every call that reads or moves it.
+    double phase;
+    int64_t compteur, retard, etatSynchro, modeVerrou, marqueur, largeurW;
+    float pas, seuilBas, seuilHaut, carre, triNiveau, invF, largeurUtilisee, sinusPas;
+    bool haute;
+    double sinusPhase;
+    Integrateur tri;
+    int64_t attente = 0; // sine places pending
+    // What the sample loop moves itself...
+    auto chargeCourant = [&]
+    {
+        sinusPhase = v.sinusPhase;
+        tri.decompte = v.decompte;
+        tri.acc = v.acc;
+        tri.echelle = v.echelle;
+        tri.wMem = v.wMem;
+        tri.invFMem = v.invFMem;
+        tri.z = v.z;
+        phase = v.phase;
+        compteur = v.compteur;
+        retard = v.retard;
+        etatSynchro = v.etatSynchro;
+        marqueur = v.marqueur;
+    };
+    auto range = [&]
+    {
+        v.sinusPhase = sinusPhase;
+        v.decompte = tri.decompte;
+        v.acc = tri.acc;
+        v.echelle = tri.echelle;
+        v.wMem = tri.wMem;
+        v.invFMem = tri.invFMem;
+        v.z = tri.z;
+        v.phase = phase;
+        v.compteur = compteur;
+        v.retard = retard;
+        v.etatSynchro = etatSynchro;
+        v.marqueur = marqueur;
+    };
+    // ... and what only the calls move (the slot always holds it).
+    auto chargeParametres = [&]
+    {
+        sinusPas = v.sinusPas;
+        modeVerrou = v.modeVerrou;
+        largeurW = v.largeurW;
+        pas = v.pas;
+        seuilBas = v.seuilBas;
+        seuilHaut = v.seuilHaut;
+        carre = v.carre;
+        triNiveau = v.triNiveau;
+        invF = v.invF;
+        largeurUtilisee = v.largeurUtilisee;
+        haute = v.haute;
+    };
+    auto charge = [&]
+    {
+        chargeCourant();
+        chargeParametres();
+    };
+    auto front = [&](int64_t& i, double pasScie, float pasCarre, float pasTriangle, int64_t base,
+                     bool largeur, bool synchro)
+    {
+        range();
+        ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
+        charge();
+    };
+    charge();
     bool glisse = true;
     for (int64_t i = 0; i < bloc;)
     {
         if (glisse)
-            glisse = GestionNote(v, note);
+        {
+            // Without a pending reset the glide reads the sync state and moves only parameters.
+            if (v.resetDemande)
+            {
+                range();
+                glisse = GestionNote(v, note);
+                charge();
+            }
+            else
+            {
+                v.etatSynchro = etatSynchro;
+                glisse = GestionNote(v, note);
+                chargeParametres();
+            }
+        }
         if (kLimitee)
         {
-            v.compteur += os;
-            v.phase -= static_cast<double>(v.pas);
-            const float seuil = v.haute ? v.seuilHaut : v.seuilBas;
+            compteur += os;
+            phase -= static_cast<double>(pas);
+            const float seuil = haute ? seuilHaut : seuilBas;
 
             // Hard sync: a wrap of the master's period counter between the previous and this sample.
             int64_t cur = 0;
-            if (v.modeVerrou > 0 && maitre != nullptr && i - 1 >= -maitre->guard && i < maitre->length)
+            if (modeVerrou > 0 && maitre != nullptr && i - 1 >= -maitre->guard && i < maitre->length)
             {
                 int64_t* g = maitre->gate;
                 cur = g[i];
                 const int64_t prec = g[i - 1];
                 const int64_t quart = static_cast<int64_t>(std::trunc(
                     (static_cast<double>(mFsOs) * static_cast<double>(maitre->inverse) + 0.5) * 0.25));
-                if (prec - cur > quart && cur < quart && cur > -30 * os && v.etatSynchro != kFrontAttendu)
+                if (prec - cur > quart && cur < quart && cur > -30 * os && etatSynchro != kFrontAttendu)
                 {
                     g[i - 1] = kSynchroMuette; // a regenerated sample must not see it again
-                    if (v.modeVerrou != 2 ||
-                        static_cast<double>(v.compteur) > 0.75 * static_cast<double>(v.periode))
+                    if (modeVerrou != 2 ||
+                        static_cast<double>(compteur) > 0.75 * static_cast<double>(v.periode))
                     {
-                        v.etatSynchro = kSynchroAttendue;
-                        v.retard = 1;
-                        v.phaseSynchro = static_cast<double>(cur) / static_cast<double>(v.periode) + v.phase;
+                        etatSynchro = kSynchroAttendue;
+                        retard = 1;
+                        v.phaseSynchro = static_cast<double>(cur) / static_cast<double>(v.periode) + phase;
                     }
                 }
             }
 
-            if (v.retard > 0 && v.etatSynchro == kSynchroAttendue)
+            if (retard > 0 && etatSynchro == kSynchroAttendue)
             {
                 const int64_t curp = cur <= (q + 1) * os ? cur : 0;
-                if (++v.retard > q + 1)
+                if (++retard > q + 1)
                 {
-                    v.retard = 0;
-                    ValideFront(v, ps, curseur, i, 0.5 - v.phaseSynchro, v.haute ? 0.0f : 1.0f, 0.0f, curp,
-                                false, true);
+                    retard = 0;
+                    front(i, 0.5 - v.phaseSynchro, haute ? 0.0f : 1.0f, 0.0f, curp, false, true);
                 }
             }
-            else if (static_cast<double>(seuil) >= v.phase && v.etatSynchro != kSynchroAttendue)
+            else if (static_cast<double>(seuil) >= phase && etatSynchro != kSynchroAttendue)
             {
-                v.etatSynchro = kFrontAttendu;
-                if (++v.retard > q)
+                etatSynchro = kFrontAttendu;
+                if (++retard > q)
                 {
-                    v.retard = 0;
-                    if (v.haute)
-                        ValideFront(v, ps, curseur, i, 0.0, -1.0f, -0.5f, 0, true, false);
+                    retard = 0;
+                    if (haute)
+                        front(i, 0.0, -1.0f, -0.5f, 0, true, false);
                     else
-                        ValideFront(v, ps, curseur, i, 1.0, 1.0f, 0.5f, v.periode, false, false);
+                        front(i, 1.0, 1.0f, 0.5f, v.periode, false, false);
                 }
             }
 
             const int64_t c = curseur & m;
             if (kScie)
-                fScie[c] += static_cast<float>(v.phase);
+                fScie[c] += static_cast<float>(phase);
             if (kCarre)
-                fCarre[c] += v.carre;
+                fCarre[c] += carre;
             if (kTriangle)
-                fIntegr[c] += v.triNiveau;
-            fSynchro[c] = v.compteur;
+                fIntegr[c] += triNiveau;
+            fSynchro[c] = compteur;
         }
         else
         {
@@ -323,26 +465,23 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         }
 
         // Triangle and sine once per place, not again when the place is generated a second time.
-        if (v.marqueur == -1 || v.marqueur == curseur)
+        if (marqueur == -1 || marqueur == curseur)
         {
             if (kTriangle)
-                fTriangle[curseur & m] = EchTriangle(v, curseur);
+                fTriangle[curseur & m] = EchTriangle(tri, v, curseur);
             if (kSinus)
-                PhaseSinus(v, curseur);
-            if (v.marqueur == curseur)
-                v.marqueur = -1;
+                PhaseSinus(v, sinusPhase, sinusPas, attente, curseur);
+            if (marqueur == curseur)
+                marqueur = -1;
         }
 
-        const int64_t h = curseur & m;
-        hInvF[h] = v.invF;
-        hLargeur[h] = v.largeurUtilisee;
-        hCompteur[h] = v.compteur;
-        hW[h] = v.largeurW;
+        hist[curseur & m] = {invF, largeurUtilisee, compteur, largeurW};
         ++curseur;
         ++i;
     }
-    if (mNbrSinus > 0)
-        EcritSinus(v);
+    range();
+    if (attente > 0)
+        EcritSinus(v, attente);
     v.ecriture = curseur & m;
 }
 
@@ -395,21 +534,36 @@ void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64
     // Step back to just before the edge; the naive values there come out again (the sample loop
     // puts them back as it regenerates those places from the edge).
     const int64_t m = mMasque;
-    for (int64_t r = 0; r < mQ + 1; ++r)
+    const int64_t os = mOs;
+    const int64_t q1 = mQ + 1;
+    const double pas = static_cast<double>(v.pas);
+    const float carreNiveau = v.carre;
+    const float triNiveau = v.triNiveau;
+    float* const rScie = v.fifoScie;
+    float* const rCarre = v.fifoCarre;
+    float* const rIntegr = v.fifoIntegr;
+    int64_t* const rSynchro = v.fifoSynchro;
+    double phase = v.phase;
+    int64_t compteur = v.compteur;
+    int64_t c = curseur;
+    for (int64_t r = 0; r < q1; ++r)
     {
-        v.phase += static_cast<double>(v.pas);
-        v.compteur -= mOs;
-        --curseur;
-        --index;
-        const int64_t c = curseur & m;
+        phase += pas;
+        compteur -= os;
+        --c;
+        const int64_t k = c & m;
         if (ps.scie)
-            v.fifoScie[c] -= static_cast<float>(v.phase);
+            rScie[k] -= static_cast<float>(phase);
         if (ps.carreMaintenu)
-            v.fifoCarre[c] -= v.carre;
+            rCarre[k] -= carreNiveau;
         if (ps.triangle)
-            v.fifoIntegr[c] -= v.triNiveau;
-        v.fifoSynchro[c] = v.compteur;
+            rIntegr[k] -= triNiveau;
+        rSynchro[k] = compteur;
     }
+    v.phase = phase;
+    v.compteur = compteur;
+    curseur = c;
+    index -= q1;
 
     if (!largeur) // a period starts: pending width and frequency changes apply now
     {
@@ -436,6 +590,35 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
     const int64_t m = mMasque;
     const int64_t os = mOs;
     const int64_t L = mLongueur;
+    if (j0 >= os && j0 < L && mEchelons->parPhase != nullptr && L == mEchelons->longueur)
+    {
+        // The entries j0 + k os of the edge's phase, read side by side: those of taps below t0
+        // go before the cursor, the rest (minus 1) from it on; tap 0 of phase 0 is not used.
+        const int64_t n = mEchelons->prises;
+        const int64_t phase = j0 % os;
+        const int64_t t0 = j0 / os;
+        const int64_t fin = (L - phase + os - 1) / os;
+        const int64_t debut = phase == 0 ? 1 : 0;
+        const float* const t = mEchelons->parPhase + phase * 4 * n;
+        const int64_t place = curseur - t0; // place of tap 0
+        float* const fS = v.fifoScie;
+        float* const fC = v.fifoCarre;
+        float* const fI = v.fifoIntegr;
+        // Taps [de, a) from the runs tS (saw) and tC (square), into the rings together.
+        auto ajoute = [&](const float* tS, const float* tC, int64_t de, int64_t a)
+        {
+            ParSegments(place + de, a - de, m,
+                        [&](int64_t r, int64_t o, int64_t l)
+                        {
+                            AjouteProduits<kScie, kCarre, kIntegr>(fS + r, fC + r, fI + r, tS + de + o,
+                                                                   tC + de + o, l, pasScie, pasCarre,
+                                                                   pasIntegr);
+                        });
+        };
+        ajoute(t, t + 2 * n, debut, t0);
+        ajoute(t + n, t + 3 * n, t0, fin);
+        return;
+    }
     const float* const tScie = mEchelons->scie;
     const float* const tCarre = mEchelons->carre;
     float* const fScie = v.fifoScie;
@@ -465,33 +648,47 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
     }
 }
 
-// The sine's table position for the next place: the phase runs here, in place order; the
-// interpolation waits in the pending list (it depends on nothing else).
-void COscillateur::PhaseSinus(Voie& v, int64_t place)
+// Four-point, fifth-order interpolation of the sine table for the n pending places, in their
+// order. The table reads come first, so that the arithmetic runs as one element-wise loop.
+void COscillateur::EcritSinus(Voie& v, int64_t n)
 {
-    const double taille = static_cast<double>(mTailleSinus);
-    v.sinusPhase += static_cast<double>(v.sinusPas);
-    while (v.sinusPhase > taille - 1.0)
-        v.sinusPhase -= taille;
-    if (!(v.sinusPhase > -1.0))
-        v.sinusPhase = 0.0;
-    const int64_t i = static_cast<int64_t>(v.sinusPhase);
-    if (mNbrSinus == kSinusAttente)
-        EcritSinus(v);
-    mSinusPlace[mNbrSinus] = static_cast<int32_t>(place);
-    mSinusIndex[mNbrSinus] = static_cast<int32_t>(i);
-    mSinusT[mNbrSinus] = static_cast<float>(v.sinusPhase - static_cast<double>(i));
-    ++mNbrSinus;
-}
-
-// Four-point, fifth-order interpolation of the sine table for the pending places, in their order.
-// The table reads come first, so that the arithmetic runs as one element-wise loop.
-void COscillateur::EcritSinus(Voie& v)
-{
-    const int64_t n = mNbrSinus;
     const int64_t mk = mMasqueSinus;
     float ym[kSinusAttente], y0[kSinusAttente], y1[kSinusAttente], y2[kSinusAttente], y[kSinusAttente];
-    for (int64_t k = 0; k < n; ++k)
+    int64_t k0 = 0;
+#if QUORX_V4_SSE2
+    // Four places at a time: each place's four entries in one load where they do not wrap, the
+    // four loads turned into one vector per entry; the arithmetic as below, lane by lane.
+    const float* const tab = mSinus;
+    for (; k0 + 4 <= n; k0 += 4)
+    {
+        const int32_t* ix = mSinusIndex + k0;
+        __m128 r[4];
+        for (int j = 0; j < 4; ++j)
+        {
+            const int64_t i = ix[j];
+            r[j] = i >= 1 && i + 2 <= mk
+                       ? _mm_loadu_ps(tab + i - 1)
+                       : _mm_setr_ps(tab[(i - 1) & mk], tab[i & mk], tab[(i + 1) & mk], tab[(i + 2) & mk]);
+        }
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        const __m128 vm = r[0], v0 = r[1], v1 = r[2], v2 = r[3];
+        const __m128 t = _mm_loadu_ps(mSinusT + k0);
+        const __m128 d10 = _mm_sub_ps(v1, v0);
+        const __m128 dm2 = _mm_sub_ps(vm, v2);
+        const __m128 c1 = _mm_mul_ps(_mm_sub_ps(v1, vm), _mm_set1_ps(0.5f));
+        const __m128 c2 = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(vm, v1), _mm_set1_ps(0.5f)), v0);
+        const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(4.5f), d10), _mm_mul_ps(_mm_set1_ps(1.5f), dm2));
+        const __m128 c4 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(7.5f), _mm_sub_ps(v0, v1)),
+                                     _mm_mul_ps(_mm_set1_ps(2.5f), _mm_sub_ps(v2, vm)));
+        const __m128 c5 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(3.0f), d10), dm2);
+        __m128 a = _mm_add_ps(c4, _mm_mul_ps(t, c5));
+        a = _mm_add_ps(c3, _mm_mul_ps(t, a));
+        a = _mm_add_ps(c2, _mm_mul_ps(t, a));
+        a = _mm_add_ps(c1, _mm_mul_ps(t, a));
+        _mm_storeu_ps(y + k0, _mm_add_ps(v0, _mm_mul_ps(t, a)));
+    }
+#endif
+    for (int64_t k = k0; k < n; ++k)
     {
         const int64_t i = mSinusIndex[k];
         ym[k] = mSinus[(i - 1) & mk];
@@ -499,7 +696,7 @@ void COscillateur::EcritSinus(Voie& v)
         y1[k] = mSinus[(i + 1) & mk];
         y2[k] = mSinus[(i + 2) & mk];
     }
-    for (int64_t k = 0; k < n; ++k)
+    for (int64_t k = k0; k < n; ++k)
     {
         const float t = mSinusT[k];
         const float c1 = (y1[k] - ym[k]) * 0.5f; // halving is exact either way
@@ -512,7 +709,6 @@ void COscillateur::EcritSinus(Voie& v)
     const int64_t m = mMasque;
     for (int64_t k = 0; k < n; ++k)
         v.fifoSinus[mSinusPlace[k] & m] = y[k];
-    mNbrSinus = 0;
 }
 
 // The chaotic sequences of the block for every slot whose noise will sound, before the slots

@@ -4,7 +4,7 @@
 #include "Vecteur.h"
 
 #include <cmath>
-#include <functional>
+#include <cstdint>
 
 CVca::CVca() = default;
 
@@ -240,11 +240,11 @@ bool CVca::LitAutreVoie() const
         if (mEtat[s] != kEtatSonne)
             continue;
         const BufferAudio* sauf = &mSortie.desc[s];
-        const auto de = [debut, fin, sauf](const BufferAudio* d)
-        {
-            return d != nullptr && d != sauf && std::less_equal<const BufferAudio*>()(debut, d) &&
-                   std::less<const BufferAudio*>()(d, fin);
-        };
+        // One unsigned comparison for debut <= d < fin (a null d lies far below debut).
+        const uintptr_t base = reinterpret_cast<uintptr_t>(debut);
+        const uintptr_t etendue = reinterpret_cast<uintptr_t>(fin) - base;
+        const auto de = [base, etendue, sauf](const BufferAudio* d)
+        { return reinterpret_cast<uintptr_t>(d) - base < etendue && d != sauf; };
         if (de(mInAudio[s]) || de(mInAmplitude[s]) || de(mInQuantite5[s]) || de(mInGainDirect[s]) ||
             de(mInQuantite7[s]) || de(mInQuantite8[s]))
             return true;
