@@ -261,7 +261,8 @@ class Quorx : public AudioEffectX,
 
     // --- Preset selection, program record, preferences ------------------------------------------
     // Loads the selected preset's text files into the program (defaults first) and re-applies it;
-    // 1 when its "Parametres" does not open (QuorxPresetFiles.cpp).
+    // 1 when its "Parametres" does not open, or a file stopped the reading (cut, or longer than
+    // PresetFiles::kMaxFileBytes: what came before it stays) (QuorxPresetFiles.cpp).
     int ReadModularParameter();
     // Writes the selected preset's "Parametres" (header with the pending names, attributes, global
     // lines) and the patch files it refers to, each once; stale patch files are removed. New files
@@ -521,6 +522,17 @@ class Quorx : public AudioEffectX,
     std::atomic<bool> mLoadPending{false};
     // A program change's load, left to the next callback (which holds the engine).
     std::atomic<bool> mDeferredLoad{false};
+    // What that callback does (kDeferred... bits), written by the audio thread only; it counts
+    // while mDeferredLoad is set.
+    enum
+    {
+        kDeferredBank = 1, // parameters 2093..2095 to apply from their stored values
+        kDeferredSubBank = 2,
+        kDeferredPreset = 4,
+        kDeferredRead = 8 // the load
+    };
+    std::atomic<int> mDeferredWork{0};
+    std::atomic<float> mDeferredSelection[3] = {}; // the values of the levels waiting
     std::recursive_mutex mSelectionMutex;
     int mSelectionDepth = 0;                   // holds of mSelectionMutex by its owner
     std::atomic<bool> mRefreshPending{false}; // another thread's edit asked for a refresh
@@ -570,8 +582,14 @@ class Quorx : public AudioEffectX,
     float mPreselectionMemory[kNbBlocks][2][39] = {};
     // The chunk handed to the host (getChunk).
     ParamProgramme mChunkCopy{};
-    // Loads the selected preset; from the MIDI input (audio thread, outside the callback) the next
-    // callback makes the load.
+    // Loads the selected preset. On the audio thread it is the deferred work: from the MIDI input
+    // (outside the callback) it is left to the next callback, which applies first the selection
+    // the MIDI input found busy, then makes the load.
     void LoadSelectedPreset();
+    void DeferSelectionWork(int work);
+    // Parameter 2093..2095 from its stored value into the indices and counts, under the selection
+    // hold; false when the audio thread found the selection busy (the next callback applies it).
+    // The `kept` levels (kDeferred... bits) first get back the values the MIDI input gave them.
+    bool ApplySelectionParameter(int id, int kept);
     void HoldEngineForReapplication(std::optional<EngineAccess>& access);
 };

@@ -9,6 +9,8 @@
 #include "ParamConverters.h"
 #include "ParamIds.h"
 #include "PresetTree.h"
+#include "ProgramRecordAccess.h"
+#include "QuorxSelection.h"
 
 #include <cmath>
 #include <optional>
@@ -81,17 +83,122 @@ constexpr float kFullPositionLevel = 1.0f; // the per-position level knob at ful
 
 void Quorx::LoadSelectedPreset()
 {
-    // A program change arrives with the MIDI input, outside the callback and perhaps while another
-    // thread holds the engine: the load is made at the start of the next callback, which holds the
-    // engine and only tries the tree, rather than waiting for either lock here. The notes that came
-    // with it then play the new program.
+    // Elsewhere than on the audio thread a load is made at once.
     const bool audioThread = mAudioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
-    if (audioThread && !mInCallback.load(std::memory_order_relaxed))
+    if (!audioThread)
     {
-        mDeferredLoad.store(true, std::memory_order_release);
+        ReadModularParameter();
         return;
     }
-    ReadModularParameter();
+    // A program change arrives with the MIDI input, outside the callback and perhaps while another
+    // thread holds the engine: the load is made at the start of the next callback, which holds the
+    // engine and only tries the selection and the tree, rather than waiting for any lock here. The
+    // notes that came with it then play the new program.
+    if (!mInCallback.load(std::memory_order_relaxed) || !OwnsEngine())
+    {
+        DeferSelectionWork(kDeferredRead);
+        return;
+    }
+    // In the callback: first the selection the MIDI input could not apply (another thread held it),
+    // then the load, once the selection is the one it asked for.
+    const int work = mDeferredWork.exchange(0, std::memory_order_acq_rel);
+    const int levels = work & (kDeferredBank | kDeferredSubBank | kDeferredPreset);
+    if (levels != 0)
+    {
+        // A level recounts the levels below it: the highest one waiting is enough.
+        const int id = (levels & kDeferredBank) != 0      ? ParamIds::kBankSelection
+                       : (levels & kDeferredSubBank) != 0 ? ParamIds::kSubBankSelection
+                                                          : ParamIds::kPresetSelection;
+        if (!ApplySelectionParameter(id, levels))
+        {
+            DeferSelectionWork(work & kDeferredRead);
+            return;
+        }
+    }
+    if ((work & kDeferredRead) != 0)
+        ReadModularParameter();
+}
+
+void Quorx::DeferSelectionWork(int work)
+{
+    // Only the audio thread defers. With the wake-up gone (a chunk came meanwhile and dropped it),
+    // what waited went with it.
+    const int kept =
+        mDeferredLoad.load(std::memory_order_acquire) ? mDeferredWork.load(std::memory_order_relaxed) : 0;
+    mDeferredWork.store(kept | work, std::memory_order_relaxed);
+    mDeferredLoad.store(true, std::memory_order_release);
+}
+
+bool Quorx::ApplySelectionParameter(int id, int kept)
+{
+    auto g = [this](int n) { return ProgramFloat(n); };
+    // The indices and counts are the selection's: its hold first, then the tree (the order every
+    // path takes). The audio thread (MIDI bank select and program change, control maps) only tries
+    // both: when the selection is busy the stored value is applied by the next callback; when the
+    // tree is, the cached counts serve and the load that may follow counts afresh.
+    const bool audioThread = mAudioThread.load(std::memory_order_relaxed) == std::this_thread::get_id();
+    std::optional<SelectionHold> hold;
+    if (audioThread)
+        hold.emplace(*this, std::try_to_lock);
+    else
+        hold.emplace(*this);
+    int level = id - ParamIds::kBankSelection; // 0 bank, 1 sub-bank, 2 preset
+    if (!*hold)
+    {
+        // The value is kept aside: the holder may store its own selection before it lets go.
+        if ((kept & (1 << level)) == 0)
+            mDeferredSelection[level].store(g(kBankFloat + level), std::memory_order_relaxed);
+        DeferSelectionWork(kept | (1 << level));
+        return false;
+    }
+    // Levels still waiting come along, but not this one when its value is newer than theirs.
+    constexpr int kLevels = kDeferredBank | kDeferredSubBank | kDeferredPreset;
+    if (audioThread && mDeferredLoad.load(std::memory_order_acquire))
+    {
+        const int work = mDeferredWork.load(std::memory_order_relaxed);
+        mDeferredWork.store(work & ~kLevels, std::memory_order_relaxed);
+        kept |= work & kLevels & ~(1 << level);
+    }
+    // What the MIDI input chose while the selection was busy goes over what the holder stored; the
+    // highest level is applied, which recounts the levels below it.
+    for (int l = 2; l >= 0 && mProgram != nullptr; --l)
+        if ((kept & (1 << l)) != 0)
+        {
+            quorx::record::StoreFloat(mProgram->floatAt(kBankFloat + l),
+                                      mDeferredSelection[l].load(std::memory_order_relaxed));
+            level = l < level ? l : level;
+        }
+    id = ParamIds::kBankSelection + level;
+    std::optional<PresetTree::ReadLock> tree;
+    std::optional<PresetTree::TryReadLock> treeTry;
+    bool counted = ptree == nullptr;
+    if (ptree != nullptr && audioThread)
+    {
+        counted = static_cast<bool>(treeTry.emplace(*ptree));
+    }
+    else if (ptree != nullptr)
+    {
+        tree.emplace(*ptree);
+        counted = true;
+    }
+    if (id == ParamIds::kBankSelection)
+    {
+        mBankIndex = SelectionIndex(g(kBankFloat), mNbBanks);
+        if (counted)
+            mNbSubBanks = ptree != nullptr ? ptree->GetNbrBanque(static_cast<int>(mBankIndex)) : 0;
+    }
+    if (id != ParamIds::kPresetSelection)
+    {
+        mSubBankIndex = SelectionIndex(g(kSubBankFloat), mNbSubBanks);
+        if (counted)
+            mNbPresets = ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(mBankIndex),
+                                                                    static_cast<int>(mSubBankIndex))
+                                          : 0;
+    }
+    mPresetIndex = SelectionIndex(g(kPresetFloat), mNbPresets);
+    if (kept != 0)
+        PublishSelection(); // the editor shows what the MIDI input chose
+    return true;
 }
 
 void Quorx::HoldEngineForReapplication(std::optional<EngineAccess>& access)
@@ -380,32 +487,17 @@ void Quorx::ApplyGlobalParameter(int id, float /*value*/)
     case 2094:
     case 2095:
     {
-        // The audio thread (MIDI bank select) only tries the tree: while an edit holds it the cached
-        // counts serve, and the load that may follow counts afresh.
-        std::optional<PresetTree::TryReadLock> tree;
-        if (ptree != nullptr && mAudioThread.load(std::memory_order_relaxed) == std::this_thread::get_id())
-            tree.emplace(*ptree);
-        const bool counted = ptree == nullptr || !tree || *tree;
-        if (id == ParamIds::kBankSelection)
+        // Only a program change asks for the load, on the audio thread that raised the request; the
+        // editor, the host and the control maps move the selection. The load comes after the hold
+        // is let go: the engine comes before the selection.
+        const bool load = mAudioThread.load(std::memory_order_relaxed) == std::this_thread::get_id() &&
+                          mLoadPending.exchange(false);
+        ApplySelectionParameter(id, 0); // when the selection is busy, the next callback applies it
+        if (load)
         {
-            mBankIndex = SelectionIndex(g(kBankFloat), mNbBanks);
-            if (counted)
-                mNbSubBanks = ptree != nullptr ? ptree->GetNbrBanque(static_cast<int>(mBankIndex)) : 0;
-        }
-        if (id != ParamIds::kPresetSelection)
-        {
-            mSubBankIndex = SelectionIndex(g(kSubBankFloat), mNbSubBanks);
-            if (counted)
-                mNbPresets = ptree != nullptr ? ptree->GetNbrInstrument(static_cast<int>(mBankIndex),
-                                                                         static_cast<int>(mSubBankIndex))
-                                              : 0;
-        }
-        tree.reset();
-        mPresetIndex = SelectionIndex(g(kPresetFloat), mNbPresets);
-        // Only a program change asks for the load; the editor, the host and the control maps move
-        // the selection.
-        if (mLoadPending.exchange(false))
+            DeferSelectionWork(kDeferredRead);
             LoadSelectedPreset();
+        }
         return;
     }
 

@@ -213,7 +213,7 @@ int Quorx::ReadModularParameter()
             treeTry.emplace(*ptree);
         if (!*hold || !*treeTry)
         {
-            mDeferredLoad.store(true, std::memory_order_release);
+            DeferSelectionWork(kDeferredRead);
             return 1;
         }
     }
@@ -263,6 +263,9 @@ int Quorx::ReadModularParameter()
     std::memcpy(mCurrentNames, mPendingNames, sizeof mCurrentNames);
     ChangementNomProgramme();
 
+    // Each file is read to at most PresetFiles::kMaxFileBytes (the audio thread loads for a program
+    // change): a longer one stops the load where a cut file would, and the load answers 1.
+    bool stopped = false;
     if (!copying)
     {
         mPatchCount = 0;
@@ -274,7 +277,8 @@ int Quorx::ReadModularParameter()
 
         QuorxPresetReader reader(*this, SelectedPreset(), bank, subBank, preset);
         PresetFiles::PatchState patches;
-        PresetFiles::ReadParametres(*parametres->file, reader, patches);
+        stopped =
+            PresetFiles::ReadParametres(*parametres->file, reader, patches) == PresetFiles::kReadStopped;
         mPatchCount = patches.count;
         for (int i = 0; i < kNbBlocks; ++i)
             mPatchLoaded[i] = patches.loaded[i];
@@ -283,7 +287,7 @@ int Quorx::ReadModularParameter()
 
     setProgram(0);
     updateDisplay();
-    return 0;
+    return stopped ? 1 : 0;
 }
 
 // --- Save -----------------------------------------------------------------------------------------

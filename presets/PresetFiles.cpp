@@ -3,6 +3,7 @@
 
 #include "CPFileIO.h"
 #include "Encoder.h"
+#include "JuceFileIO.h"
 #include "KeywordTable.h"
 #include "NumberText.h"
 #include "ParamIds.h"
@@ -102,6 +103,32 @@ struct FileCloser
             delete file;
         }
     }
+};
+
+// The readers' bound on one file, for the time of one reader's call.
+class ReadBound
+{
+  public:
+    explicit ReadBound(CCPFileIO& file) : mFile(dynamic_cast<CJuceFileIO*>(&file))
+    {
+        if (mFile != nullptr)
+            mFile->SetReadBudget(kMaxFileBytes);
+    }
+    ~ReadBound()
+    {
+        if (mFile != nullptr)
+            mFile->SetReadBudget(-1);
+    }
+    ReadBound(const ReadBound&) = delete;
+    ReadBound& operator=(const ReadBound&) = delete;
+
+    ReadResult Result(ReadResult read) const
+    {
+        return mFile != nullptr && mFile->IsReadBudgetSpent() ? kReadStopped : read;
+    }
+
+  private:
+    CJuceFileIO* mFile;
 };
 
 // One keyword and its value from "Parametres".
@@ -365,7 +392,9 @@ int WriteText(CCPFileIO& file, const std::string& text)
 
 // --- Reading --------------------------------------------------------------------------------------
 
-ReadResult ReadParametres(CCPFileIO& file, ReadTarget& target, PatchState& patches)
+namespace
+{
+ReadResult ReadParametresFrom(CCPFileIO& file, ReadTarget& target, PatchState& patches)
 {
     char token[kTokenSize];
     char line[4];
@@ -409,10 +438,8 @@ ReadResult ReadParametres(CCPFileIO& file, ReadTarget& target, PatchState& patch
     }
 }
 
-ReadResult ReadPatch(CCPFileIO& file, int block, ReadTarget& target)
+ReadResult ReadPatchFrom(CCPFileIO& file, int block, ReadTarget& target)
 {
-    if (block < 0 || block >= kNbPatches)
-        return kReadComplete;
     const Encoder& encoder = *Encoder::getInstance();
     char keyword[kTokenSize];
     char token[kTokenSize];
@@ -454,5 +481,20 @@ ReadResult ReadPatch(CCPFileIO& file, int block, ReadTarget& target)
         }
         target.Store(keyword, value, block);
     }
+}
+} // namespace
+
+ReadResult ReadParametres(CCPFileIO& file, ReadTarget& target, PatchState& patches)
+{
+    const ReadBound bound(file);
+    return bound.Result(ReadParametresFrom(file, target, patches));
+}
+
+ReadResult ReadPatch(CCPFileIO& file, int block, ReadTarget& target)
+{
+    if (block < 0 || block >= kNbPatches)
+        return kReadComplete;
+    const ReadBound bound(file);
+    return bound.Result(ReadPatchFrom(file, block, target));
 }
 } // namespace PresetFiles

@@ -19,6 +19,9 @@ inline constexpr int kNbGlobalEntries = 53;  // keyword groups written into "Par
 inline constexpr int kNbPerformanceEntries = 109;
 inline constexpr int kNbVoiceEntries = 62; // keyword groups written into a patch file
 inline constexpr int kNbExtraVoiceEntries = 44;
+// Most bytes the readers take from one file. A written "Parametres" or patch file holds about 5 KB;
+// a file that runs past this is no preset, and a MIDI program change reads on the audio thread.
+inline constexpr long kMaxFileBytes = 65536;
 
 // --- Values ---------------------------------------------------------------------------------------
 // The span of values a stored parameter can mean: 0..1 for most; -1..1 for modulation amounts;
@@ -98,7 +101,8 @@ struct PatchState
 enum ReadResult
 {
     kReadComplete = 0, // the end of the file was reached
-    kReadStopped = 1   // a scrambled value's continuation lines failed: the load ends here
+    kReadStopped = 1   // a scrambled value's continuation lines failed, or a file ran past
+                       // kMaxFileBytes (a value the bound cuts is not stored): the load ends here
 };
 
 // Parses an open "Parametres": header phase ("Nom" and "#" lines skipped, "@ATTR" attributes), then

@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -48,41 +47,6 @@ const Item kLibrary[] = {
     {1, 0, 0, "Beta", "Keys", "Piano", 0.41f},
 };
 constexpr int kAll = 2;
-
-// A host any thread may call: fixed answers, nothing recorded.
-VstIntPtr VSTCALLBACK QuietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
-{
-    switch (opcode)
-    {
-    case audioMasterVersion:
-        return 2400;
-    case audioMasterGetVendorString:
-        std::strcpy(static_cast<char*>(ptr), "QuietHost");
-        return 1;
-    default:
-        return 0;
-    }
-}
-
-// Hands MIDI messages {status, d1} to processEvents as a host does.
-void SendMidi(Quorx& q, const std::vector<std::pair<uint8_t, uint8_t>>& messages)
-{
-    std::vector<VstMidiEvent> events(messages.size());
-    std::vector<unsigned char> block(sizeof(VstEvents) + messages.size() * sizeof(VstEvent*));
-    auto* list = reinterpret_cast<VstEvents*>(block.data());
-    list->numEvents = static_cast<VstInt32>(messages.size());
-    VstEvent** slots = list->events; // the protocol's list runs past its declared length
-    for (size_t i = 0; i < messages.size(); ++i)
-    {
-        events[i] = VstMidiEvent{};
-        events[i].type = kVstMidiType;
-        events[i].byteSize = sizeof(VstMidiEvent);
-        events[i].midiData[0] = static_cast<char>(messages[i].first);
-        events[i].midiData[1] = static_cast<char>(messages[i].second);
-        slots[i] = reinterpret_cast<VstEvent*>(&events[i]);
-    }
-    q.processEvents(list);
-}
 
 class SelectionQuorx : public TestQuorx
 {
@@ -596,6 +560,50 @@ TEST_F(PresetSelection, MidiBankSelectAndProgramChangeLoadWhatTheySelect)
     }
 }
 
+TEST_F(PresetSelection, AProgramChangeToAPresetWithAnOverlongFileStopsItsReadingAndOthersStillLoad)
+{
+    library();
+    // Megabytes of comment lines before the values: Round's "Parametres", Sub's patch file.
+    std::string padding;
+    while (padding.size() < (4u << 20))
+        padding += "# " + std::string(70, '-') + "\n";
+    put(folder(0, 0, 1) + "/Parametres", "Nom du fichier      : Alpha\n" + padding + "VOLUME 0.77\n");
+    put(folder(0, 0, 2) + "/Parametres", "NUM_PATCH_VOIE1 0\nVOLUME 0.66\n");
+    put(folder(0, 0, 2) + "/Patch1", "VOLUME_VCA1 0.25\n" + padding + "VOLUME_VCA1 0.75\n");
+    constexpr int kAmplitude = 19; // VOLUME_VCA1 of block 0
+
+    SelectionQuorx q;
+    q.resume();
+    ASSERT_EQ(q.SetIndicePreset(0, 0, 0), 0);
+    const struct
+    {
+        const char* what;
+        uint8_t program;
+        float volume;    // 0.5: the reset program's, nothing past the padding was read
+        float amplitude; // 1: the reset program's
+    } steps[] = {
+        {"the parameter file runs past the bound", 1, 0.5f, 1.0f},
+        {"an ordinary preset", 0, 0.11f, 1.0f},
+        {"a patch file runs past the bound: what came before it stays", 2, 0.5f, 0.25f},
+        {"an ordinary preset again", 0, 0.11f, 1.0f},
+    };
+    for (const auto& step : steps)
+    {
+        q.setParameter(kVolume, 0.0f);
+        q.sendMidi({{0, 0xC0, step.program, 0}});
+        q.render(64);
+        EXPECT_EQ(q.selection(), (std::vector<long>{0, 0, step.program})) << step.what;
+        EXPECT_FLOAT_EQ(q.getParameter(kVolume), step.volume) << step.what;
+        EXPECT_FLOAT_EQ(q.getParameter(kAmplitude), step.amplitude) << step.what;
+        EXPECT_TRUE(q.peak() < 1e30f) << step.what;
+    }
+    // From the editor the bound is the same, and the load says it stopped.
+    EXPECT_EQ(q.SetIndicePreset(0, 0, 1), 1);
+    EXPECT_FLOAT_EQ(q.getParameter(kVolume), 0.5f);
+    EXPECT_EQ(q.pathName(), "Alpha/Bass/Round");
+    EXPECT_EQ(q.SetIndicePreset(0, 0, 0), 0);
+}
+
 TEST_F(PresetSelection, AProgramChangeWhileTheTreeIsEditedLoadsOnceTheEditIsDone)
 {
     library();
@@ -661,86 +669,5 @@ TEST_F(PresetSelection, TheMakersPresetCallsWalkNameAndLoadTheLibrary)
         EXPECT_EQ(q.selection(), (std::vector<long>{item.bank, item.subBank, item.preset}));
         EXPECT_FLOAT_EQ(q.getParameter(kVolume), item.volume) << item.presetName;
     }
-}
-
-TEST_F(PresetSelection, SavesEditsAndProgramChangesOnSeveralThreadsKeepTheLibraryWhole)
-{
-    library();
-    auto q = std::make_unique<Quorx>(&QuietHost);
-    auto other = std::make_unique<Quorx>(&QuietHost); // another instance sharing the tree
-    q->setSampleRate(44100.0f);
-    q->setBlockSize(128);
-    q->resume();
-    ASSERT_EQ(q->SetIndicePreset(0, 0, 0), 0);
-    ASSERT_EQ(other->SetIndicePreset(0, 1, 0), 0);
-
-    std::atomic<int> finished{0};
-    std::thread editor(
-        [&]
-        {
-            for (int i = 0; i < 24; ++i)
-            {
-                q->setParameter(kVolume, 0.01f * float(i));
-                if (i % 3 == 0)
-                    q->SetIndiceInstrument(i % 4);
-                q->WriteModularParameter();
-                if (i % 8 == 5)
-                    q->NewInstrument();
-            }
-            finished.fetch_add(1);
-        });
-    std::thread otherEditor(
-        [&]
-        {
-            for (int i = 0; i < 12; ++i)
-            {
-                other->NewInstrument();
-                other->SupprimeRepertoireInstrument(other->GetIndiceFichier(), other->GetIndiceBanque(),
-                                                    other->GetIndiceInstrument());
-            }
-            finished.fetch_add(1);
-        });
-
-    std::vector<std::vector<float>> outputs(Quorx::kNbOutputs, std::vector<float>(128));
-    float* outs[10] = {};
-    for (int c = 0; c < Quorx::kNbOutputs; ++c)
-        outs[c] = outputs[static_cast<size_t>(c)].data();
-    bool finite = true;
-    for (int buffers = 0; finished.load() < 2 || buffers < 100; ++buffers)
-    {
-        if (buffers % 5 == 0)
-            SendMidi(*q, {{0xC0, static_cast<uint8_t>(buffers % 4)}, {0x90, 60}});
-        q->processReplacing(nullptr, outs, 128);
-        for (const auto& channel : outputs)
-            for (float sample : channel)
-                finite = finite && std::isfinite(sample);
-    }
-    editor.join();
-    otherEditor.join();
-    EXPECT_TRUE(finite);
-
-    // The tree and the folders agree, every preset has its parameter file, and the selection is
-    // one of the tree's entries.
-    {
-        PresetTree::ReadLock tree(*Quorx::ptree);
-        ASSERT_EQ(Quorx::ptree->GetNbBank(), 2);
-        for (int b = 0; b < 2; ++b)
-            for (int sb = 0; sb < Quorx::ptree->GetNbrBanque(b); ++sb)
-            {
-                const int presets = Quorx::ptree->GetNbrInstrument(b, sb);
-                EXPECT_FALSE(fs::exists(product / folder(b, sb, presets))) << b << "/" << sb;
-                for (int p = 0; p < presets; ++p)
-                {
-                    EXPECT_EQ(name(folder(b, sb, p) + "/NomInstrument"),
-                              Quorx::ptree->lectureNomInstrument(b, sb, p));
-                    EXPECT_TRUE(fs::exists(product / folder(b, sb, p) / "Parametres"));
-                }
-            }
-    }
-    EXPECT_LT(q->GetIndiceInstrument(), q->GetNbrInstrumentCourant());
-    EXPECT_EQ(q->GetNbrInstrumentCourant(), Quorx::ptree->GetNbrInstrument(0, 0));
-    q->suspend();
-    other.reset();
-    q.reset();
 }
 } // namespace

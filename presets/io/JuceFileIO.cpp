@@ -251,6 +251,8 @@ int CJuceFileIO::OpenMemory(const void* data, size_t size)
 int CJuceFileIO::OpenForReading(std::unique_ptr<juce::InputStream> source)
 {
     mInput = std::make_unique<juce::BufferedInputStream>(source.release(), kInputBufferSize, true);
+    mBudgetLeft = -1;
+    mBudgetSpent = false;
     mStatus = 0;
     return 0;
 }
@@ -346,7 +348,13 @@ int CJuceFileIO::Read(void* data, int size, int count)
 
 bool CJuceFileIO::IsEof()
 {
-    return mInput == nullptr || mInput->isExhausted();
+    return mInput == nullptr || mInput->isExhausted() || mBudgetSpent;
+}
+
+void CJuceFileIO::SetReadBudget(juce::int64 bytes)
+{
+    mBudgetLeft = bytes < 0 ? -1 : bytes;
+    mBudgetSpent = false;
 }
 
 int CJuceFileIO::GetPos(long* out)
@@ -372,10 +380,21 @@ int CJuceFileIO::SetPos(long position)
 
 int CJuceFileIO::NextByte()
 {
-    unsigned char c = 0;
-    if (mInput == nullptr || mInput->read(&c, 1) != 1 || c == 0)
+    if (mInput == nullptr)
         return -1;
-    return c;
+    if (mBudgetLeft == 0)
+    {
+        // One byte more would pass the bound: the end, noted unless the data ends here anyway.
+        if (!mInput->isExhausted())
+            mBudgetSpent = true;
+        return -1;
+    }
+    unsigned char c = 0;
+    if (mInput->read(&c, 1) != 1)
+        return -1;
+    if (mBudgetLeft > 0)
+        --mBudgetLeft;
+    return c == 0 ? -1 : c;
 }
 
 CJuceFileIO::TokenEnd CJuceFileIO::ReadToken(char* out, int capacity, int& stored, int& total)
@@ -410,6 +429,8 @@ int CJuceFileIO::ScanString(char* out, int capacity)
         return kFileIORefused;
     int stored = 0, total = 0;
     ReadToken(out, capacity, stored, total);
+    if (mBudgetSpent)
+        return kFileIOEndOfData; // the token may be cut
     if (total > 0)
         return 0;
     return mInput->isExhausted() ? kFileIOEndOfData : 0;
@@ -420,7 +441,8 @@ int CJuceFileIO::parseForString(char* out, int capacity)
     if (out == nullptr || capacity <= 0)
         return kFileIORefused;
     int stored = 0, total = 0;
-    return ReadToken(out, capacity, stored, total) == TokenEnd::EndOfData ? kFileIOEndOfData : 0;
+    const TokenEnd end = ReadToken(out, capacity, stored, total);
+    return end == TokenEnd::EndOfData || mBudgetSpent ? kFileIOEndOfData : 0;
 }
 
 int CJuceFileIO::ScanFloat(float* out)
@@ -430,8 +452,9 @@ int CJuceFileIO::ScanFloat(float* out)
     char token[kFloatTokenSize];
     int stored = 0, total = 0;
     ReadToken(token, kFloatTokenSize, stored, total);
-    // The end of the data before a token is the end; a last token without a line end still counts.
-    if (total == 0)
+    // The end of the data before a token is the end; a last token without a line end still counts,
+    // unless the read bound cut it.
+    if (total == 0 || mBudgetSpent)
         return kFileIOEndOfData;
     float value = 0.0f;
     if (!NumberText::ParseLeadingFloat(token, size_t(stored), &value))
@@ -477,7 +500,7 @@ int CJuceFileIO::ScanLineInteger(int64_t minValue, int64_t maxValue, int64_t* ou
         }
         state = Rest;
     }
-    if (lineLength == 0)
+    if (lineLength == 0 || mBudgetSpent)
         return kFileIOEndOfData;
     int64_t value = saturated ? INT64_MAX : int64_t(magnitude);
     if (negative)
@@ -512,25 +535,18 @@ int CJuceFileIO::Gets(int size, char* buffer)
 {
     if (mInput == nullptr || buffer == nullptr)
         return kFileIONotReading;
-    char held[512];
-    juce::MemoryOutputStream line;
-    int used = 0;
-    int64_t kept = 0;
+    // The holder keeps its room from line to line: skipping lines allocates only for a line longer
+    // than any before it.
+    mLine.clear();
     for (int c = NextByte(); c >= 0 && c != '\n'; c = NextByte())
-    {
-        if (kept >= kMaxLineHeld)
-            continue; // the rest of an over-long line is consumed, not kept
-        held[used++] = char(c);
-        ++kept;
-        if (used == int(sizeof held))
-        {
-            line.write(held, size_t(used));
-            used = 0;
-        }
-    }
-    line.write(held, size_t(used));
-    mLine = juce::String::fromUTF8(static_cast<const char*>(line.getData()), int(line.getDataSize()));
-    return 0;
+        if (mLine.size() < size_t(kMaxLineHeld)) // the rest of an over-long line is consumed, not kept
+            mLine.push_back(char(c));
+    return mBudgetSpent ? kFileIOEndOfData : 0;
+}
+
+juce::String CJuceFileIO::GetLastLine() const
+{
+    return juce::String::fromUTF8(mLine.data(), int(mLine.size()));
 }
 
 //==============================================================================

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string>
 
 class CJuceFileIO : public CCPFileIO
 {
@@ -82,8 +83,15 @@ class CJuceFileIO : public CCPFileIO
 
     // Opens a copy of size bytes for reading as if it were a file (loaders of outside data, fuzzing).
     int OpenMemory(const void* data, size_t size);
-    // The line the last Gets skipped.
-    const juce::String& GetLastLine() const { return mLine; }
+    // The line the last Gets skipped (its first kMaxLineHeld bytes).
+    juce::String GetLastLine() const;
+
+    // Bounds the token, line and number reads of the open file: after `bytes` more bytes they meet
+    // the end of the data, and a token or line the bound cuts reads as the end too (nothing cut is
+    // handed on). A negative count lifts the bound; opening a file lifts it as well.
+    void SetReadBudget(juce::int64 bytes);
+    // Whether the bound stopped a read before the end of the data.
+    bool IsReadBudgetSpent() const { return mBudgetSpent; }
 
     void SetDialogHooks(DialogHooks hooks) { mHooks = std::move(hooks); }
     // Hooks used by objects that have none of their own (objects made inside other code).
@@ -120,7 +128,9 @@ class CJuceFileIO : public CCPFileIO
     std::unique_ptr<juce::InputStream> mInput;       // a BufferedInputStream owning the file stream
     bool mWriteMode = false;
     int mStatus = 2; // 0 open, 2 closed
-    juce::String mLine;
+    std::string mLine;            // the bytes of the last line skipped; reused from line to line
+    juce::int64 mBudgetLeft = -1; // bytes the text reads may still take; -1 without a bound
+    bool mBudgetSpent = false;
     juce::File mTarget;        // the file a write replaces on Close
     juce::File mTemporary;     // where the new contents go until then
     bool mWriteFailed = false; // a write or flush was refused: Close keeps the old file

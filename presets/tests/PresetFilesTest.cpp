@@ -434,6 +434,66 @@ TEST(PresetFilesRead, ACutScrambledValueEndsTheWholeLoad)
     EXPECT_EQ(Slot(target.program, 515), 0.5f) << "nothing after it is read";
 }
 
+// Comment lines of exactly `length` bytes (at least 130).
+std::string Comments(size_t length)
+{
+    std::string out;
+    while (out.size() + 128 < length)
+        out += "# " + std::string(61, 'x') + "\n"; // 64 bytes
+    out += "# " + std::string(length - out.size() - 3, 'x') + "\n";
+    return out;
+}
+
+TEST(PresetFilesRead, AFileRunningPastTheBoundStopsTheLoadWhereTheBoundFalls)
+{
+    constexpr size_t kBound = size_t(PresetFiles::kMaxFileBytes);
+    const std::string far = Comments(4 << 20); // a few MB: no written preset comes near
+    struct Case
+    {
+        const char* what;
+        std::string parametres;
+        std::string patch; // Patch1, when not empty
+        ReadResult expected;
+        float volume;    // VOLUME read (0.5 when none)
+        float amplitude; // VOLUME_VCA1 of block 0 read (1 when none)
+    };
+    const Case cases[] = {
+        {"comment lines past the bound", far + "VOLUME 0.25\n", "", PresetFiles::kReadStopped, 0.5f, 1.0f},
+        {"what came before the bound stays", "VOLUME 0.25\n" + far + "VOLUME 0.75\n", "",
+         PresetFiles::kReadStopped, 0.25f, 1.0f},
+        {"one line longer than the bound", "# " + std::string(4 << 20, 'x') + "\nVOLUME 0.25\n", "",
+         PresetFiles::kReadStopped, 0.5f, 1.0f},
+        {"a value the bound cuts is not stored",
+         Comments(kBound - std::strlen("VOLUME 0.2")) + "VOLUME 0.25\n", "", PresetFiles::kReadStopped, 0.5f,
+         1.0f},
+        {"a file that ends at the bound is read whole",
+         Comments(kBound - std::strlen("VOLUME 0.25\n")) + "VOLUME 0.25\n", "", PresetFiles::kReadComplete,
+         0.25f, 1.0f},
+        {"a patch file past the bound ends the whole load", "NUM_PATCH_VOIE1 0\nVOLUME 0.25\n",
+         "VOLUME_VCA1 0.25\n" + far + "VOLUME_VCA1 0.75\n", PresetFiles::kReadStopped, 0.5f, 0.25f},
+    };
+    for (const Case& c : cases)
+    {
+        Target target;
+        if (!c.patch.empty())
+            target.patches[0] = c.patch;
+        auto io = Reading(c.parametres);
+        PresetFiles::PatchState state;
+        EXPECT_EQ(PresetFiles::ReadParametres(*io, target, state), c.expected) << c.what;
+        EXPECT_EQ(Slot(target.program, 515), c.volume) << c.what;
+        EXPECT_EQ(Slot(target.program, 19), c.amplitude) << c.what;
+        long read = -1;
+        ASSERT_EQ(io->GetPos(&read), 0);
+        EXPECT_LE(read, PresetFiles::kMaxFileBytes) << c.what;
+    }
+
+    // A patch file read on its own has the same bound.
+    Target target;
+    auto patch = Reading("VOLUME_VCA1 0.25\n" + far + "VOLUME_VCA1 0.75\n");
+    EXPECT_EQ(PresetFiles::ReadPatch(*patch, 0, target), PresetFiles::kReadStopped);
+    EXPECT_EQ(Slot(target.program, 19), 0.25f);
+}
+
 TEST(PresetFilesRead, PatchReferencesLoadEachPatchOnceAndClampToTheBlocks)
 {
     Target target;
