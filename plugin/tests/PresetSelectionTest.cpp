@@ -2,6 +2,7 @@
 // wrapping selections, following the tree's changes, saving (renames, new items, the All bank,
 // same-named presets, read-only banks), deleting, copying, MIDI program and bank selection, and the
 // maker's preset calls.
+#include "SelectionLibrary.h"
 #include "InstrumentLibraryTest.h"
 #include "TestQuorx.h"
 
@@ -27,25 +28,10 @@ namespace fs = std::filesystem;
 using quorxtest::FakeHost;
 using quorxtest::TestQuorx;
 
-constexpr int kVolume = 515; // VOLUME: each preset of the library has its own
+using quorxtest::Item;
+using quorxtest::kLibrary;
+using quorxtest::kVolume;
 constexpr VstInt32 kMaker = CCONST('V', 'e', 'l', 'X');
-
-struct Item
-{
-    int bank, subBank, preset;
-    const char* bankName;
-    const char* subBankName;
-    const char* presetName;
-    float volume;
-};
-
-// Two user banks; the All bank (index 2) gathers Bass, Lead, Pad, Keys.
-const Item kLibrary[] = {
-    {0, 0, 0, "Alpha", "Bass", "Deep", 0.11f},   {0, 0, 1, "Alpha", "Bass", "Round", 0.12f},
-    {0, 0, 2, "Alpha", "Bass", "Sub", 0.13f},    {0, 1, 0, "Alpha", "Lead", "Saw", 0.21f},
-    {0, 1, 1, "Alpha", "Lead", "Square", 0.22f}, {0, 2, 0, "Alpha", "Pad", "Warm", 0.31f},
-    {1, 0, 0, "Beta", "Keys", "Piano", 0.41f},
-};
 constexpr int kAll = 2;
 
 class SelectionQuorx : public TestQuorx

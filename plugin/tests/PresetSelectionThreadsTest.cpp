@@ -2,6 +2,7 @@
 // folder: the audio thread's MIDI bank select and program change against editor saves, another
 // instance's edits and host automation of the selection. Built with -DQUORX_TSAN=ON this proves
 // that the selection's indices and counts are only written under its hold.
+#include "SelectionLibrary.h"
 #include "InstrumentLibraryTest.h"
 
 #include "ParamIds.h"
@@ -25,24 +26,9 @@ namespace
 {
 namespace fs = std::filesystem;
 
-constexpr int kVolume = 515; // VOLUME: each preset of the library has its own
-
-struct Item
-{
-    int bank, subBank, preset;
-    const char* bankName;
-    const char* subBankName;
-    const char* presetName;
-    float volume;
-};
-
-// Two user banks; the All bank (index 2) gathers Bass, Lead, Pad, Keys.
-const Item kLibrary[] = {
-    {0, 0, 0, "Alpha", "Bass", "Deep", 0.11f},   {0, 0, 1, "Alpha", "Bass", "Round", 0.12f},
-    {0, 0, 2, "Alpha", "Bass", "Sub", 0.13f},    {0, 1, 0, "Alpha", "Lead", "Saw", 0.21f},
-    {0, 1, 1, "Alpha", "Lead", "Square", 0.22f}, {0, 2, 0, "Alpha", "Pad", "Warm", 0.31f},
-    {1, 0, 0, "Beta", "Keys", "Piano", 0.41f},
-};
+using quorxtest::Item;
+using quorxtest::kLibrary;
+using quorxtest::kVolume;
 
 // A host any thread may call: fixed answers, nothing recorded.
 VstIntPtr VSTCALLBACK QuietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
