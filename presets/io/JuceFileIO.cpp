@@ -415,6 +415,10 @@ CJuceFileIO::TokenEnd CJuceFileIO::ReadToken(char* out, int capacity, int& store
         if (c >= 0 && !isTokenByte(c))
         {
             end = TokenEnd::Separator;
+            // A line end stays unread, so a reader that skips the rest of the token's line skips
+            // only that line.
+            if (c == '\n' && mInput->setPosition(mInput->getPosition() - 1) && mBudgetLeft >= 0)
+                ++mBudgetLeft;
             break;
         }
     }

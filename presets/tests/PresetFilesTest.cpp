@@ -324,6 +324,19 @@ TEST(PresetFilesRead, HeaderLinesAreOptionalAndCommentsAndAttributesAreTakenInTh
     EXPECT_EQ(Slot(target.program, 516), 0.5f) << "an unknown keyword skips with its value";
 }
 
+TEST(PresetFilesRead, ACommentOfOneWordSkipsOnlyItsOwnLine)
+{
+    for (const char* text : {"#note\nVOLUME 0.25\n", "Nom\nVOLUME 0.25\n", "#note\r\nVOLUME 0.25\r\n",
+                             "# two words\nVOLUME 0.25"})
+    {
+        Target target;
+        auto io = Reading(text);
+        PresetFiles::PatchState state;
+        EXPECT_EQ(PresetFiles::ReadParametres(*io, target, state), PresetFiles::kReadComplete) << text;
+        EXPECT_EQ(Slot(target.program, 515), 0.25f) << text;
+    }
+}
+
 TEST(PresetFilesRead, AnAttributeWithoutEqualsIsReadAsAKeyword)
 {
     Target target;
