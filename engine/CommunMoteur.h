@@ -37,6 +37,14 @@ inline float BorneF(float v, float lo, float hi)
     return v < lo ? lo : (v > hi ? hi : v);
 }
 
+// NaN-safe clamp: a value that is not a number lands on the lower limit.
+inline float BorneNaN(float v, float lo, float hi)
+{
+    if (!(v >= lo))
+        return lo;
+    return v > hi ? hi : v;
+}
+
 inline int64_t BorneVoie(int64_t slot)
 {
     return Borne(slot, 0, kNbrVoies - 1);

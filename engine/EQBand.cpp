@@ -165,7 +165,7 @@ bool EQBand::Glisse()
     return g || f || q;
 }
 
-void EQBand::Process(const float* in, float* out, int64_t n)
+template <bool kAdd> void EQBand::Mono(const float* in, float gain, float* out, int64_t n)
 {
     Glisse();
     // State and coefficients in locals: `out` may alias the members as far as the compiler knows,
@@ -175,19 +175,32 @@ void EQBand::Process(const float* in, float* out, int64_t n)
     uint32_t d = static_cast<uint32_t>(mDither);
     for (int64_t i = 0; i < n; ++i)
     {
-        const float x = in[i] + Dither(d);
+        const float x = in[i] * gain + Dither(d);
         const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        out[i] = y;
+        out[i] = kAdd ? out[i] + y : y;
     }
     mX1L = x1;
     mX2L = x2;
     mY1L = y1;
     mY2L = y2;
     mDither = static_cast<int32_t>(d);
+}
+
+void EQBand::Process(const float* in, float* out, int64_t n)
+{
+    Mono<false>(in, 1.0f, out, n); // times 1 is exact
+}
+
+void EQBand::ProcessScaled(const float* in, float gain, float* out, bool add, int64_t n)
+{
+    if (add)
+        Mono<true>(in, gain, out, n);
+    else
+        Mono<false>(in, gain, out, n);
 }
 
 void EQBand::Process(const float* inL, const float* inR, float* outL, float* outR, int64_t n)

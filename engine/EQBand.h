@@ -32,6 +32,10 @@ class EQBand
     // Input and output may be the same buffer.
     void Process(const float* in, float* out, int64_t n);
     void Process(const float* inL, const float* inR, float* outL, float* outR, int64_t n);
+    // The input times `gain`, filtered, then written to `out` or, with `add`, added into it: one
+    // pass, so the scaling and the mixing run in the shadow of the recursion. `in` and `out` may
+    // be the same buffer only without `add`.
+    void ProcessScaled(const float* in, float gain, float* out, bool add, int64_t n);
 
     int32_t GetType() const { return mType; }
     float GetFreq() const { return mFreq; }
@@ -45,6 +49,7 @@ class EQBand
 
   private:
     bool Glisse();
+    template <bool kAdd> void Mono(const float* in, float gain, float* out, int64_t n);
 
     int32_t mType = kPeaking;
     float mGainCible = 0.0f;

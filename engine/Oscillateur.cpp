@@ -19,14 +19,6 @@ bool PuissanceDeDeux(int64_t n)
     return n >= 4 && (n & (n - 1)) == 0;
 }
 
-// NaN-safe clamp: a value that is not a number lands on the lower limit.
-float Limite(float v, float lo, float hi)
-{
-    if (!(v >= lo))
-        return lo;
-    return v > hi ? hi : v;
-}
-
 float Fini(float v)
 {
     return std::isfinite(v) ? v : 0.0f;
@@ -460,7 +452,7 @@ float COscillateur::PuissanceRacineDeux(float x) const
     // Beyond the table the pitch is held at its ends (+-120 semitones for the engine's table).
     const float bas = -static_cast<float>(mCentreRatio);
     const float haut = static_cast<float>(mTailleRatio - 1 - mCentreRatio);
-    x = Limite(Fini(x), bas, haut);
+    x = BorneNaN(Fini(x), bas, haut);
     const float plancher = std::floor(x);
     const int64_t c = mCentreRatio + static_cast<int64_t>(plancher);
     const float frac = x - plancher;
@@ -567,57 +559,12 @@ COscillateur::NoteBloc COscillateur::CibleNote(const Voie& v, const Passe& ps) c
     n.hi = ps.triangle ? 0.8f : 0.98f;
     // The target is held to the same limits as the width, so that neither a reset nor the end of
     // a glide can take the width beyond them, and a target out of reach does not glide forever.
-    n.cible = Limite(v.largeurBase + 0.48f * v.sommeLargeur, n.lo, n.hi);
+    n.cible = BorneNaN(v.largeurBase + 0.48f * v.sommeLargeur, n.lo, n.hi);
     float f = v.freqBase;
     if (v.sommePitch != 0.0f)
         f *= PuissanceRacineDeux(v.sommePitch);
-    n.f = Limite(f * v.facteurLineaire, kFreqMin, kFreqMax);
+    n.f = BorneNaN(f * v.facteurLineaire, kFreqMin, kFreqMax);
     return n;
-}
-
-// Width and frequency of a slot for the block (and per sample while the width glides); returns
-// whether the width is still gliding.
-bool COscillateur::GestionNote(Voie& v, const NoteBloc& n)
-{
-    const float cible = n.cible;
-    v.largeurCible = cible;
-    float w = Limite(PasLissage(v.largeurLisse, cible, mCoef04), n.lo, n.hi);
-    bool glisse = false;
-    if (v.resetDemande || std::fabs(w - cible) <= 0.001f)
-        w = cible;
-    else
-        glisse = true;
-    v.largeurLisse = w;
-
-    if (n.f != v.f)
-    {
-        v.f = n.f;
-        v.freqChangee = true;
-    }
-
-    // A pending reset does not wait for a pending edge or sync: the slot restarts from the read
-    // position now (waiting would make every block until then rewrite from there).
-    if (v.etatSynchro == kSynchroRepos || v.resetDemande)
-    {
-        v.modeVerrou = v.modeSynchro;
-        if (w != v.largeurUtilisee)
-            v.largeurChangee = true;
-        // A pending reset is carried out now even when the frequency happens not to have moved.
-        if (v.freqChangee || v.resetDemande)
-        {
-            if (v.resetDemande)
-            {
-                v.largeurUtilisee = w;
-                v.largeurChangee = false;
-            }
-            v.invF = 1.0f / v.f;
-            CalculParametres(v);
-            v.freqChangee = false;
-            if (v.resetDemande)
-                Demarrage(v);
-        }
-    }
-    return glisse;
 }
 
 // Width change at a period start: the integrator's level follows the new width.

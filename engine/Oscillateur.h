@@ -337,7 +337,6 @@ class COscillateur
     SortieVoies<float> mPrincipale;
     SortieVoies<float> mSinusSortie;
     SortieVoies<int64_t> mSynchro;
-    float mBruit[kBlocMax] = {};
     float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
 
     // Sine places of the slot being generated whose interpolation is still to be written.

@@ -4,7 +4,9 @@
 
 #include "Vecteur.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -223,6 +225,56 @@ COscillateur::EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const
     const float y = static_cast<float>(t.acc * static_cast<double>(t.echelle));
     t.z = AntiDenormal(mFuite * t.z + mUnMoinsFuite * y);
     return y - t.z;
+}
+
+// Width and frequency of a slot for the block (and per sample while the width glides); returns
+// whether the width is still gliding. Defined here, beside the sample loop that calls it per
+// sample during a glide, so that it is inlined there.
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline bool
+COscillateur::GestionNote(Voie& v, const NoteBloc& n)
+{
+    const float cible = n.cible;
+    v.largeurCible = cible;
+    float w = BorneNaN(PasLissage(v.largeurLisse, cible, mCoef04), n.lo, n.hi);
+    bool glisse = false;
+    if (v.resetDemande || std::fabs(w - cible) <= 0.001f)
+        w = cible;
+    else
+        glisse = true;
+    v.largeurLisse = w;
+
+    if (n.f != v.f)
+    {
+        v.f = n.f;
+        v.freqChangee = true;
+    }
+
+    // A pending reset does not wait for a pending edge or sync: the slot restarts from the read
+    // position now (waiting would make every block until then rewrite from there).
+    if (v.etatSynchro == kSynchroRepos || v.resetDemande)
+    {
+        v.modeVerrou = v.modeSynchro;
+        if (w != v.largeurUtilisee)
+            v.largeurChangee = true;
+        // A pending reset is carried out now even when the frequency happens not to have moved.
+        if (v.freqChangee || v.resetDemande)
+        {
+            if (v.resetDemande)
+            {
+                v.largeurUtilisee = w;
+                v.largeurChangee = false;
+            }
+            v.invF = 1.0f / v.f;
+            CalculParametres(v);
+            v.freqChangee = false;
+            if (v.resetDemande)
+                Demarrage(v);
+        }
+    }
+    return glisse;
 }
 
 // The sine's table position for the next place: the phase runs here, in place order; the
@@ -706,7 +758,38 @@ void COscillateur::EcritSinus(Voie& v, int64_t n)
         const float c5 = 3.0f * (y1[k] - y0[k]) + (ym[k] - y2[k]);
         y[k] = y0[k] + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
     }
+    // Places that follow one another without a rewind or a skip (the usual case) are one or two
+    // straight copies; otherwise each place in order, so that a later write wins.
     const int64_t m = mMasque;
+    const int64_t p0 = mSinusPlace[0];
+    bool suivies = true;
+    int64_t k1 = 1;
+#if QUORX_V4_SSE2
+    if (p0 <= INT32_MAX - kSinusAttente)
+    {
+        __m128i attendu = _mm_setr_epi32(static_cast<int32_t>(p0), static_cast<int32_t>(p0 + 1),
+                                         static_cast<int32_t>(p0 + 2), static_cast<int32_t>(p0 + 3));
+        __m128i egal = _mm_set1_epi32(-1);
+        for (k1 = 0; k1 + 4 <= n; k1 += 4)
+        {
+            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mSinusPlace + k1));
+            egal = _mm_and_si128(egal, _mm_cmpeq_epi32(p, attendu));
+            attendu = _mm_add_epi32(attendu, _mm_set1_epi32(4));
+        }
+        suivies = _mm_movemask_epi8(egal) == 0xFFFF;
+    }
+#endif
+    for (int64_t k = k1; k < n; ++k)
+        suivies &= static_cast<int64_t>(mSinusPlace[k]) == p0 + k;
+    if (suivies && n > 0)
+    {
+        const int64_t debut = p0 & m;
+        const int64_t avant = std::min(n, m + 1 - debut); // places before the ring wraps
+        std::memcpy(v.fifoSinus + debut, y, static_cast<size_t>(avant) * sizeof(float));
+        if (avant < n)
+            std::memcpy(v.fifoSinus, y + avant, static_cast<size_t>(n - avant) * sizeof(float));
+        return;
+    }
     for (int64_t k = 0; k < n; ++k)
         v.fifoSinus[mSinusPlace[k] & m] = y[k];
 }
@@ -726,49 +809,71 @@ void COscillateur::SuitesBruit()
     const int64_t B = mBloc;
     int64_t l = 0;
 #if QUORX_V4_SSE2
-    for (; l + 1 < n; l += 2)
+    // Two slots a vector, and two vectors at a time where four slots sound, so that independent
+    // sequences overlap in the pipeline (each step waits for the previous one).
+    const __m128d c = _mm_set1_pd(3.999999523162842);
+    const __m128d un = _mm_set1_pd(1.0);
+    const __m128d deux = _mm_set1_pd(2.0);
+    const __m128d zero = _mm_setzero_pd();
+    // One step of two sequences, their values stored at k in p and q.
+    const auto pas = [&](__m128d& x, float* p, float* q, int64_t k)
     {
-        double& x0 = mVoie[liste[l]].bruitX;
-        double& x1 = mVoie[liste[l + 1]].bruitX;
-        float* b0 = mSuiteBruit[liste[l]];
-        float* b1 = mSuiteBruit[liste[l + 1]];
-        const __m128d c = _mm_set1_pd(3.999999523162842);
-        const __m128d un = _mm_set1_pd(1.0);
-        const __m128d deux = _mm_set1_pd(2.0);
-        const __m128d zero = _mm_setzero_pd();
-        __m128d x = _mm_set_pd(x1, x0);
-        for (int64_t k = 0; k < B; ++k)
+        x = _mm_mul_pd(_mm_mul_pd(c, x), _mm_sub_pd(un, x));
+        const __m128 e = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(deux, x), un));
+        _mm_store_ss(p + k, e);
+        _mm_store_ss(q + k, _mm_shuffle_ps(e, e, _MM_SHUFFLE(1, 1, 1, 1)));
+        const __m128d bord = _mm_or_pd(_mm_cmpeq_pd(x, zero), _mm_cmpeq_pd(x, un));
+        if (_mm_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
         {
-            x = _mm_mul_pd(_mm_mul_pd(c, x), _mm_sub_pd(un, x));
-            const __m128 e = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(deux, x), un));
-            _mm_store_ss(b0 + k, e);
-            _mm_store_ss(b1 + k, _mm_shuffle_ps(e, e, _MM_SHUFFLE(1, 1, 1, 1)));
-            const __m128d bord = _mm_or_pd(_mm_cmpeq_pd(x, zero), _mm_cmpeq_pd(x, un));
-            if (_mm_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
+            alignas(16) double t[2];
+            _mm_store_pd(t, x);
+            float* b[2] = {p, q};
+            for (int i = 0; i < 2; ++i)
             {
-                alignas(16) double t[2];
-                _mm_store_pd(t, x);
-                float* b[2] = {b0, b1};
-                for (int i = 0; i < 2; ++i)
+                if (t[i] == 0.0)
                 {
-                    if (t[i] == 0.0)
-                    {
-                        t[i] = 1e-6;
-                        b[i][k] = -0.999997973f;
-                    }
-                    else if (t[i] == 1.0)
-                    {
-                        t[i] = 0.999999;
-                        b[i][k] = 0.999997973f;
-                    }
+                    t[i] = 1e-6;
+                    b[i][k] = -0.999997973f;
                 }
-                x = _mm_load_pd(t);
+                else if (t[i] == 1.0)
+                {
+                    t[i] = 0.999999;
+                    b[i][k] = 0.999997973f;
+                }
             }
+            x = _mm_load_pd(t);
         }
+    };
+    const auto range = [](__m128d x, double& x0, double& x1)
+    {
         alignas(16) double t[2];
         _mm_store_pd(t, x);
         x0 = t[0];
         x1 = t[1];
+    };
+    for (; l + 3 < n; l += 4)
+    {
+        Voie* w[4] = {&mVoie[liste[l]], &mVoie[liste[l + 1]], &mVoie[liste[l + 2]], &mVoie[liste[l + 3]]};
+        float* b[4] = {mSuiteBruit[liste[l]], mSuiteBruit[liste[l + 1]], mSuiteBruit[liste[l + 2]],
+                       mSuiteBruit[liste[l + 3]]};
+        __m128d xa = _mm_set_pd(w[1]->bruitX, w[0]->bruitX);
+        __m128d xb = _mm_set_pd(w[3]->bruitX, w[2]->bruitX);
+        for (int64_t k = 0; k < B; ++k)
+        {
+            pas(xa, b[0], b[1], k);
+            pas(xb, b[2], b[3], k);
+        }
+        range(xa, w[0]->bruitX, w[1]->bruitX);
+        range(xb, w[2]->bruitX, w[3]->bruitX);
+    }
+    for (; l + 1 < n; l += 2)
+    {
+        double& x0 = mVoie[liste[l]].bruitX;
+        double& x1 = mVoie[liste[l + 1]].bruitX;
+        __m128d x = _mm_set_pd(x1, x0);
+        for (int64_t k = 0; k < B; ++k)
+            pas(x, mSuiteBruit[liste[l]], mSuiteBruit[liste[l + 1]], k);
+        range(x, x0, x1);
     }
 #endif
     for (; l < n; ++l)
@@ -802,12 +907,7 @@ void COscillateur::SortieEchNoise(Voie& v, float* d, bool ajoute)
     const float m = v.inBruit.Somme();
     if (m != 0.0f && std::isfinite(m))
         niveau *= static_cast<float>(std::pow(10.0, 1.2 * static_cast<double>(Limite10(m))));
-    const float* b = mSuiteBruit[&v - mVoie];
-    for (int64_t k = 0; k < mBloc; ++k)
-        mBruit[k] = b[k] * niveau;
-    mFiltreBruit.Process(mBruit, mBruit, mBloc);
-    for (int64_t k = 0; k < mBloc; ++k)
-        d[k] = ajoute ? d[k] + mBruit[k] : mBruit[k];
+    mFiltreBruit.ProcessScaled(mSuiteBruit[&v - mVoie], niveau, d, ajoute, mBloc);
 }
 
 void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)

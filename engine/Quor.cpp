@@ -186,7 +186,7 @@ bool CQuor::AlloueTampons()
     for (int64_t p = 0; p < kNbrSortiesVoix; ++p)
         if ((mFifoVoix[p] = AlloueZero<float>(mFifoCapacite)) == nullptr)
             return false;
-    float** travail[] = {&mSignal, &mPanG, &mPanD, &mAnneauG, &mAnneauD, &mEffetsG, &mEffetsD};
+    float** travail[] = {&mSignal, &mAnneauG, &mAnneauD, &mEffetsG, &mEffetsD};
     for (float** t : travail)
         if ((*t = AlloueZero<float>(mBloc)) == nullptr)
             return false;
@@ -213,8 +213,6 @@ void CQuor::LibereTampons()
     for (float*& f : mFifoVoix)
         Libere(f);
     Libere(mSignal);
-    Libere(mPanG);
-    Libere(mPanD);
     Libere(mAnneauG);
     Libere(mAnneauD);
     Libere(mEffetsG);

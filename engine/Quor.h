@@ -243,8 +243,6 @@ class CQuor
     float* mFifoVoix[kNbrPositions] = {};
     float* mSignal = nullptr;
     float mSignaux[kNbrVoies][kBlocMax] = {}; // the output stage: each sounding slot's signal
-    float* mPanG = nullptr;
-    float* mPanD = nullptr;
     float* mAnneauG = nullptr;
     float* mAnneauD = nullptr;
     float* mEffetsG = nullptr;

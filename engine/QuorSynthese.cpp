@@ -100,7 +100,7 @@ void CQuor::Synthese()
     std::memset(mFifoD + mFifoRemplissage, 0, octets);
     for (int64_t p = 0; p < kNbrSortiesVoix; ++p)
         std::memset(mFifoVoix[p] + mFifoRemplissage, 0, octets);
-    float* travail[] = {mPanG, mPanD, mAnneauG, mAnneauD, mEffetsG, mEffetsD};
+    float* travail[] = {mAnneauG, mAnneauD, mEffetsG, mEffetsD};
     for (float* t : travail)
         std::memset(t, 0, octets);
     mAnneauUtilise = false;
@@ -337,10 +337,9 @@ void CQuor::EtageSortie()
         }
         for (int64_t k = 0; k < B; ++k)
         {
-            mPanG[k] = signal[k] * gainG;
-            mPanD[k] = signal[k] * gainD;
-            destG[k] += mPanG[k];
-            destD[k] += mPanD[k];
+            const float x = signal[k];
+            destG[k] += x * gainG;
+            destD[k] += x * gainD;
         }
     }
     for (int64_t s = 0; s < kNbrVoies; ++s)

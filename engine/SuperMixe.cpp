@@ -1,7 +1,33 @@
 // CSuperMixe: the voice mixer: set-up, messages, bindings and the per-block mix.
 #include "SuperMixe.h"
 
+#include "Vecteur.h"
+
 #include <cmath>
+
+namespace
+{
+// out = g in, four samples at a time (the loop is not vectorised on its own).
+void Gain(float* out, const float* in, float g, int64_t n)
+{
+    int64_t k = 0;
+    const V4F vg = V4F::Un(g);
+    for (; k + 4 <= n; k += 4)
+        Range(out + k, vg * V4F::De(in + k));
+    for (; k < n; ++k)
+        out[k] = g * in[k];
+}
+
+// bus += x, four samples at a time.
+void Ajoute(float* bus, const float* x, int64_t n)
+{
+    int64_t k = 0;
+    for (; k + 4 <= n; k += 4)
+        Range(bus + k, V4F::De(bus + k) + V4F::De(x + k));
+    for (; k < n; ++k)
+        bus[k] += x[k];
+}
+} // namespace
 
 CSuperMixe::CSuperMixe() = default;
 
@@ -164,20 +190,21 @@ void CSuperMixe::TraitEntree(int64_t c, int64_t s, const float* in, float* out, 
 {
     mBus[s] = out;
     float g = mGainApplique[c][s];
+    const int64_t B = mBloc;
+    const float coef = mCoef;
     if (std::fabs(g - cible) > 1e-4f)
     {
-        for (int64_t k = 0; k < mBloc; ++k)
+        for (int64_t k = 0; k < B; ++k)
         {
-            g = PasLissage(g, cible, mCoef);
+            g = PasLissage(g, cible, coef);
             out[k] = g * in[k];
         }
-        mGainApplique[c][s] = Arrivee(g, cible, mCoef);
+        mGainApplique[c][s] = Arrivee(g, cible, coef);
     }
     else
     {
         mGainApplique[c][s] = cible;
-        for (int64_t k = 0; k < mBloc; ++k)
-            out[k] = cible * in[k];
+        Gain(out, in, cible, B);
     }
 }
 
@@ -186,19 +213,24 @@ void CSuperMixe::TraitEntreeMixe(int64_t c, int64_t s, const float* in, float* o
     float* bus = mBus[s];
     float g = mGainApplique[c][s];
     const bool glisse = std::fabs(g - cible) > 1e-4f;
-    if (!glisse)
-        g = cible;
-    for (int64_t k = 0; k < mBloc; ++k)
+    // Block length and coefficient in locals: the stores may alias the members.
+    const int64_t B = mBloc;
+    const float coef = mCoef;
+    if (glisse)
+        for (int64_t k = 0; k < B; ++k)
+        {
+            g = PasLissage(g, cible, coef);
+            out[k] = g * in[k];
+        }
+    else
     {
-        if (glisse)
-            g = PasLissage(g, cible, mCoef);
-        out[k] = g * in[k];
+        g = cible;
+        Gain(out, in, g, B);
     }
-    mGainApplique[c][s] = glisse ? Arrivee(g, cible, mCoef) : g;
+    mGainApplique[c][s] = glisse ? Arrivee(g, cible, coef) : g;
     // A channel never sums into its own output (the bus can point at it after a clear).
     if (bus != nullptr && bus != out)
-        for (int64_t k = 0; k < mBloc; ++k)
-            bus[k] += out[k];
+        Ajoute(bus, out, B);
 }
 
 long CSuperMixe::SetAdrBufferInput(int64_t channel, const BufferAudio* src, int64_t slot)

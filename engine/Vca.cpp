@@ -204,11 +204,25 @@ void CVca::GestionVca(const uint8_t* departs)
             const float* t = mLots + l;
             if (in != nullptr && in->data != nullptr)
             {
-                // A negative amplitude silences the sample instead of inverting it.
-                for (int64_t j = 0; j < mBloc; ++j)
+                // A negative amplitude silences the sample instead of inverting it. The product
+                // is made either way and the choice is a mask: the sign flips are not predictable.
+                const float* const x = in->data;
+                const int64_t B = mBloc;
+                int64_t j = 0;
+#if QUORX_V4_SSE2
+                for (; j + 4 <= B; j += 4)
+                {
+                    const __m128 a = _mm_setr_ps(t[j * kNbrVoies], t[(j + 1) * kNbrVoies],
+                                                 t[(j + 2) * kNbrVoies], t[(j + 3) * kNbrVoies]);
+                    const __m128 p = _mm_mul_ps(a, _mm_loadu_ps(x + j));
+                    _mm_storeu_ps(out + j, _mm_andnot_ps(_mm_cmplt_ps(a, _mm_setzero_ps()), p));
+                }
+#endif
+                for (; j < B; ++j)
                 {
                     const float a = t[j * kNbrVoies];
-                    out[j] = a < 0.0f ? 0.0f : a * in->data[j];
+                    const float p = a * x[j];
+                    out[j] = a < 0.0f ? 0.0f : p;
                 }
             }
             else
