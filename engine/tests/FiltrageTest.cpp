@@ -1,5 +1,6 @@
 // The filter bank driven directly: cutoff limits and the 256^m law, glides, taps, resonance and
 // stability, measured on rendered blocks.
+#include "SourceBloc.h"
 #include "Allocations.h"
 #include "Filtrage.h"
 #include "TablesMoteur.h"
@@ -23,24 +24,8 @@ constexpr double kPi = 3.141592653589793;
 constexpr int64_t kPasseBas = CFiltrage::kPasseBas;
 constexpr int64_t kPasseHaut = CFiltrage::kPasseHaut;
 
-// A source the test fills one block at a time.
-struct Source
-{
-    std::vector<float> mem = std::vector<float>(kG + kB, 0.0f);
-    BufferAudio desc;
-
-    Source()
-    {
-        desc.data = mem.data() + kG;
-        desc.guard = kG;
-        desc.length = kB;
-    }
-    void Pose(float v)
-    {
-        for (int64_t k = 0; k < kB; ++k)
-            desc.data[k] = v;
-    }
-};
+using Source = enginetest::SourceBloc;
+using enginetest::Nom;
 
 using Signal = std::function<float(int64_t)>; // sample n -> value
 
@@ -139,14 +124,6 @@ float Crete(const std::vector<float>& v, size_t debut = 0)
 }
 
 // A test name from a case description.
-std::string Nom(const char* what)
-{
-    std::string n;
-    for (const char* c = what; *c != 0; ++c)
-        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return n;
-}
-
 double Rms(const std::vector<float>& v, size_t debut, size_t fin)
 {
     double e = 0.0;

@@ -1,4 +1,5 @@
 // The voice mixer driven directly: gain glide, cords and limits, chained channels, clearing.
+#include "SourceBloc.h"
 #include "Allocations.h"
 #include "SuperMixe.h"
 
@@ -17,33 +18,8 @@ constexpr int64_t kG = 9;
 constexpr int64_t kSlot = 6;
 constexpr int64_t kCanaux = CSuperMixe::kNbrCanaux;
 
-// A source holding one constant block.
-struct Source
-{
-    std::vector<float> mem = std::vector<float>(kG + kB, 0.0f);
-    BufferAudio desc;
-
-    explicit Source(float v = 0.0f)
-    {
-        desc.data = mem.data() + kG;
-        desc.guard = kG;
-        desc.length = kB;
-        Pose(v);
-    }
-    void Pose(float v)
-    {
-        for (int64_t k = 0; k < kB; ++k)
-            desc.data[k] = v;
-    }
-};
-
-std::string Nom(const char* what)
-{
-    std::string n;
-    for (const char* c = what; *c != 0; ++c)
-        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return n;
-}
+using Source = enginetest::SourceBloc;
+using enginetest::Nom;
 
 // A mixer at the engine's geometry with one sounding slot.
 struct Banc

@@ -1,5 +1,6 @@
 // The amplifier bank and the expression stage driven directly: level glide, the 10^(3d)
 // modulation gain, silence for a negative amplitude, the expression floor and the wah peak.
+#include "SourceBloc.h"
 #include "Allocations.h"
 #include "ExpWha.h"
 #include "Vca.h"
@@ -19,32 +20,8 @@ constexpr int64_t kG = 9;
 constexpr int64_t kSlot = 11;
 constexpr double kPi = 3.141592653589793;
 
-struct Source
-{
-    std::vector<float> mem = std::vector<float>(kG + kB, 0.0f);
-    BufferAudio desc;
-
-    explicit Source(float v = 0.0f)
-    {
-        desc.data = mem.data() + kG;
-        desc.guard = kG;
-        desc.length = kB;
-        Pose(v);
-    }
-    void Pose(float v)
-    {
-        for (int64_t k = 0; k < kB; ++k)
-            desc.data[k] = v;
-    }
-};
-
-std::string Nom(const char* what)
-{
-    std::string n;
-    for (const char* c = what; *c != 0; ++c)
-        n += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
-    return n;
-}
+using Source = enginetest::SourceBloc;
+using enginetest::Nom;
 
 // One amplifier bank at the engine's geometry: slot kSlot sounding, its audio input bound to a
 // constant, its output taken.
