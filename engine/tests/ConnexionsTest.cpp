@@ -386,13 +386,7 @@ class ChaineNotes : public MoteurNotes
     // Rising zero crossings of a stretch, in Hz.
     static double Frequence(const std::vector<float>& x, size_t debut)
     {
-        std::vector<double> passages;
-        for (size_t i = debut + 1; i < x.size(); ++i)
-            if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-                passages.push_back(static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
-        if (passages.size() < 3)
-            return 0.0;
-        return 44100.0 * static_cast<double>(passages.size() - 1) / (passages.back() - passages.front());
+        return FrequencePassages(x, debut, x.size(), 44100.0);
     }
 };
 } // namespace

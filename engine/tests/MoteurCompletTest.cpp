@@ -41,27 +41,6 @@ std::vector<std::vector<float>> Rend(CQuor& q, int64_t n, int64_t bloc = 64)
     return sortie;
 }
 
-// Frequency from the rising zero crossings in [debut, fin), interpolated between samples, Hz.
-double Frequence(const std::vector<float>& x, size_t debut, size_t fin, double fs)
-{
-    double premier = -1.0, dernier = -1.0;
-    int64_t n = 0;
-    for (size_t i = debut + 1; i < std::min(fin, x.size()); ++i)
-    {
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
-            if (premier < 0.0)
-                premier = t;
-            dernier = t;
-            ++n;
-        }
-    }
-    if (n < 3)
-        return 0.0;
-    return fs * static_cast<double>(n - 1) / (dernier - premier);
-}
-
 // Peak of each window of `w` samples.
 std::vector<float> Cretes(const std::vector<float>& x, size_t w)
 {
@@ -114,8 +93,8 @@ TEST(MoteurComplet, AKeyPlaysAtItsPitchShapedByTheEnvelope)
         const std::vector<float>& g = tenue[0];
 
         ASSERT_TRUE(ToutFini(g)) << c.what;
-        EXPECT_NEAR(Frequence(g, fs / 4, 3 * fs / 4, c.fs), c.hz, kTolerancePitch) << c.what;
-        EXPECT_NEAR(Frequence(tenue[1], fs / 4, 3 * fs / 4, c.fs), c.hz, kTolerancePitch)
+        EXPECT_NEAR(FrequencePassages(g, fs / 4, 3 * fs / 4, c.fs), c.hz, kTolerancePitch) << c.what;
+        EXPECT_NEAR(FrequencePassages(tenue[1], fs / 4, 3 * fs / 4, c.fs), c.hz, kTolerancePitch)
             << c.what << ", right";
 
         // Attack: 10 ms windows grow over the first 40 ms; the sustain holds after the decay.
@@ -138,7 +117,7 @@ TEST(MoteurComplet, AKeyPlaysAtItsPitchShapedByTheEnvelope)
         if constexpr (kMultiSortie)
         {
             const std::vector<float>& voix = tenue[2 + c.position];
-            EXPECT_NEAR(Frequence(voix, fs / 4, 3 * fs / 4, c.fs), c.hz, kTolerancePitch) << c.what;
+            EXPECT_NEAR(FrequencePassages(voix, fs / 4, 3 * fs / 4, c.fs), c.hz, kTolerancePitch) << c.what;
             // Panned at 0.5 on the master, whole on the voice output.
             float ecart = 0.0f;
             for (size_t i = fs / 4; i < fs; ++i)

@@ -3,6 +3,7 @@
 
 #include "Quor.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -77,4 +78,26 @@ inline float MaxAbs(const std::vector<float>& v, size_t debut = 0, size_t fin = 
     for (size_t i = debut; i < std::min(fin, v.size()); ++i)
         m = std::max(m, std::fabs(v[i]));
     return m;
+}
+
+// Frequency from the rising zero crossings in [debut, fin), interpolated between samples, Hz;
+// 0 with fewer than three crossings.
+inline double FrequencePassages(const std::vector<float>& x, size_t debut, size_t fin, double fs)
+{
+    double premier = -1.0, dernier = -1.0;
+    int64_t n = 0;
+    for (size_t i = debut + 1; i < std::min(fin, x.size()); ++i)
+    {
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = static_cast<double>(i - 1) + x[i - 1] / (x[i - 1] - x[i]);
+            if (premier < 0.0)
+                premier = t;
+            dernier = t;
+            ++n;
+        }
+    }
+    if (n < 3)
+        return 0.0;
+    return fs * static_cast<double>(n - 1) / (dernier - premier);
 }
