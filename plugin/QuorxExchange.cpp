@@ -33,19 +33,6 @@ int ExportItem(CCPFileIO* file, int kind, int64_t bank, int64_t subBank, int64_t
     return result == 0 ? 0 : 1;
 }
 
-// name, then name0, name1, ...: the first that no bank of the tree has, at most 127 bytes (the
-// name is cut to leave the counter its room). The caller holds the tree.
-std::string UniqueBankName(const PresetTree& tree, const std::string& name)
-{
-    constexpr size_t kLimit = PresetTree::kUniqueNameSize - 1;
-    std::string candidate = name.substr(0, kLimit);
-    for (long counter = 0; tree.SearchBankName(candidate.c_str()) >= 0; ++counter)
-    {
-        const std::string suffix = std::to_string(counter);
-        candidate = name.substr(0, kLimit - suffix.size()) + suffix;
-    }
-    return candidate;
-}
 } // namespace
 
 int Quorx::ExportPreset(CCPFileIO* file)
@@ -77,7 +64,9 @@ int Quorx::ImportBank(CCPFileIO* file)
         {
             // The bank is named and placed at the tree's next number in one hold of the tree.
             PresetTree::WriteLock lock(*ptree);
-            bank->SetName(UniqueBankName(*ptree, bank->GetName()).c_str());
+            char unique[PresetTree::kUniqueNameSize];
+            ptree->MakeUniqueBankName(bank->GetName(), unique);
+            bank->SetName(unique);
             result = bank->CreateBankDirectory(root.c_str(), ptree->GetNbBank());
             if (result == 0)
             {

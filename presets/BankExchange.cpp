@@ -58,10 +58,7 @@ const char* StemOf(const PluginSpecific* specific)
     return specific != nullptr && !specific->chunkStem.empty() ? specific->chunkStem.c_str() : kDefaultStem;
 }
 
-std::unique_ptr<CCPFileIO> MakeIO(PluginSpecific* specific)
-{
-    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(specific));
-}
+using PresetFolders::MakeIO;
 
 // The first token of a name file (at most capacity - 1 bytes); "" for an empty file.
 int ReadNameFile(PluginSpecific* specific, const std::string& path, char* text, int capacity,

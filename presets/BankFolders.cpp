@@ -14,10 +14,7 @@ using PresetFolders::Numbered;
 
 namespace
 {
-std::unique_ptr<CCPFileIO> MakeIO(PluginSpecific* specific)
-{
-    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(specific));
-}
+using PresetFolders::MakeIO;
 
 // Writes a name file: the name's bytes, no terminator. The previous file stays until the new one
 // is complete.

@@ -3,7 +3,6 @@
 
 #include "CPFileIO.h"
 #include "Encoder.h"
-#include "JuceFileIO.h"
 #include "KeywordTable.h"
 #include "NumberText.h"
 #include "ParamIds.h"
@@ -109,26 +108,15 @@ struct FileCloser
 class ReadBound
 {
   public:
-    explicit ReadBound(CCPFileIO& file) : mFile(dynamic_cast<CJuceFileIO*>(&file))
-    {
-        if (mFile != nullptr)
-            mFile->SetReadBudget(kMaxFileBytes);
-    }
-    ~ReadBound()
-    {
-        if (mFile != nullptr)
-            mFile->SetReadBudget(-1);
-    }
+    explicit ReadBound(CCPFileIO& file) : mFile(file) { mFile.SetReadBudget(kMaxFileBytes); }
+    ~ReadBound() { mFile.SetReadBudget(-1); }
     ReadBound(const ReadBound&) = delete;
     ReadBound& operator=(const ReadBound&) = delete;
 
-    ReadResult Result(ReadResult read) const
-    {
-        return mFile != nullptr && mFile->IsReadBudgetSpent() ? kReadStopped : read;
-    }
+    ReadResult Result(ReadResult read) const { return mFile.IsReadBudgetSpent() ? kReadStopped : read; }
 
   private:
-    CJuceFileIO* mFile;
+    CCPFileIO& mFile;
 };
 
 // One keyword and its value from "Parametres".

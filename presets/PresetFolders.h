@@ -13,6 +13,12 @@ class PluginSpecific;
 
 namespace PresetFolders
 {
+// A file access of the product, released with its owner.
+inline std::unique_ptr<CCPFileIO> MakeIO(PluginSpecific* specific)
+{
+    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(specific));
+}
+
 // "save" and "/" of the product constants (the same texts without them).
 std::string Root(const PluginSpecific* specific);
 std::string Separator(const PluginSpecific* specific);
@@ -48,7 +54,7 @@ template <class Item>
 void Renumber(PluginSpecific* specific, std::vector<Item*>& items, const std::string& folder,
               const char* prefix)
 {
-    std::unique_ptr<CCPFileIO> io(CCPFileIO::GetFileIO(specific));
+    auto io = MakeIO(specific);
     std::vector<int> moved(items.size(), -1); // the folder number each moved item came from
     for (size_t i = 0; i < items.size(); ++i)
     {

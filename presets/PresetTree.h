@@ -142,7 +142,10 @@ class PresetTree
     // Name buffers of the creating calls must hold kUniqueNameSize bytes: they receive the unique
     // name given to the new item.
     static constexpr int kUniqueNameSize = 128;
+    // The first of R, R0, R1, ... (Default0, Default1, ... for an empty R) that no bank has.
+    void MakeUniqueBankName(const char* requested, char (&out)[kUniqueNameSize]) const;
     long CreerRepertoireFichier(char* bankName, char* subBankName, char* presetName);
+
     int CreerRepertoireBanque(char* subBankName, char* presetName, int bank);
     int CreerRepertoireInstrument(char* presetName, int bank, int subBank);
     // Renaming: no uniqueness test; the name in memory changes even when its file cannot be written.

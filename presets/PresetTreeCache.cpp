@@ -42,10 +42,7 @@ std::string SessionFileOf(const PluginSpecific* specific)
                                                                  : std::string(kDefaultSessionFile);
 }
 
-std::unique_ptr<CCPFileIO> MakeIO(PluginSpecific* specific)
-{
-    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(specific));
-}
+using PresetFolders::MakeIO;
 } // namespace
 
 //==============================================================================

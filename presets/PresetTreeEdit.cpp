@@ -19,10 +19,7 @@ namespace
 {
 constexpr const char* kFactorySuffix = " FACTORY";
 
-std::unique_ptr<CCPFileIO> MakeIO(PluginSpecific* specific)
-{
-    return std::unique_ptr<CCPFileIO>(CCPFileIO::GetFileIO(specific));
-}
+using PresetFolders::MakeIO;
 
 // The longest start of text (at most limit bytes) that does not end inside a UTF-8 sequence.
 size_t CutLength(const char* text, size_t length, size_t limit)
@@ -139,18 +136,17 @@ int PresetTree::CreateSubBankStep(char* subBankName, char* presetName, int bank)
     return CreatePresetStep(presetName, bank, position); // rebuilds the All bank
 }
 
+void PresetTree::MakeUniqueBankName(const char* requested, char (&out)[kUniqueNameSize]) const
+{
+    MakeUniqueName(requested, out, [this](const char* candidate) { return SearchBankName(candidate) >= 0; });
+}
+
 long PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char* presetName)
 {
     {
         WriteLock lock(*this);
         char name[kUniqueNameSize];
-        MakeUniqueName(bankName, name,
-                       [this](const char* candidate)
-                       {
-                           return std::any_of(mBanks.begin(), mBanks.end(),
-                                              [candidate](const CBank* b)
-                                              { return std::strcmp(b->GetName(), candidate) == 0; });
-                       });
+        MakeUniqueBankName(bankName, name);
         GiveName(bankName, name);
         auto* bank = new CBank(name, true, mSpecific);
         // A folder or name file that cannot be made leaves the bank listed for this session.

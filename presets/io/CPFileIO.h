@@ -1,6 +1,8 @@
 // CCPFileIO: the preset library's file access interface (one open file, folders under the data folder).
 #pragma once
 
+#include <cstdint>
+
 class PluginSpecific;
 
 // Failures of the preset library's file layer. Every operation answers 0 or one of these.
@@ -81,6 +83,11 @@ class CCPFileIO
     // The next token (bytes 33..122) into out, cut to capacity - 1 bytes; the rest of a longer
     // token is consumed. An empty token at the end of the data gives -27.
     virtual int ScanString(char* out, int capacity) = 0;
+    // Bounds the token, line and number reads of the open file to `bytes` more bytes (negative: no
+    // bound); a file access without such a bound reads on.
+    virtual void SetReadBudget(int64_t bytes) { (void)bytes; }
+    // Whether the bound stopped a read before the end of the data.
+    virtual bool IsReadBudgetSpent() const { return false; }
     virtual int GetPos(long* out) = 0;
     virtual int SetPos(long position) = 0;
     virtual int GetStatus() = 0;

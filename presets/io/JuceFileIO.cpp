@@ -351,7 +351,7 @@ bool CJuceFileIO::IsEof()
     return mInput == nullptr || mInput->isExhausted() || mBudgetSpent;
 }
 
-void CJuceFileIO::SetReadBudget(juce::int64 bytes)
+void CJuceFileIO::SetReadBudget(int64_t bytes)
 {
     mBudgetLeft = bytes < 0 ? -1 : bytes;
     mBudgetSpent = false;

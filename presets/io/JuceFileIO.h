@@ -89,9 +89,9 @@ class CJuceFileIO : public CCPFileIO
     // Bounds the token, line and number reads of the open file: after `bytes` more bytes they meet
     // the end of the data, and a token or line the bound cuts reads as the end too (nothing cut is
     // handed on). A negative count lifts the bound; opening a file lifts it as well.
-    void SetReadBudget(juce::int64 bytes);
+    void SetReadBudget(int64_t bytes) override;
     // Whether the bound stopped a read before the end of the data.
-    bool IsReadBudgetSpent() const { return mBudgetSpent; }
+    bool IsReadBudgetSpent() const override { return mBudgetSpent; }
 
     void SetDialogHooks(DialogHooks hooks) { mHooks = std::move(hooks); }
     // Hooks used by objects that have none of their own (objects made inside other code).
