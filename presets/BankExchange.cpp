@@ -79,18 +79,10 @@ int ReadNameFile(PluginSpecific* specific, const std::string& path, char* text, 
     return 0;
 }
 
-// A name file holds the name's bytes, no terminator, no line end.
+// A name file holds the name's bytes, no terminator, no line end; -1 for any failure.
 int WriteNameFile(PluginSpecific* specific, const std::string& path, const std::string& name)
 {
-    auto io = MakeIO(specific);
-    if (io->Open(path.c_str(), "w") != 0)
-    {
-        io->Close();
-        return -1;
-    }
-    const int written = name.empty() ? 0 : io->Write(name.data(), int(name.size()), 1);
-    const int closed = io->Close();
-    return written == 0 && closed == 0 ? 0 : -1;
+    return PresetFolders::WriteNameFile(*MakeIO(specific), path, name.c_str()) == 0 ? 0 : -1;
 }
 
 // Keyword and value tokens of a preset text file. Where a keyword is expected, a token "Nom" or one

@@ -16,21 +16,6 @@ namespace
 {
 using PresetFolders::MakeIO;
 
-// Writes a name file: the name's bytes, no terminator. The previous file stays until the new one
-// is complete.
-int WriteNameFile(CCPFileIO& io, const std::string& path, const char* name)
-{
-    const int opened = io.Open(path.c_str(), "w");
-    if (opened != 0)
-    {
-        io.Close();
-        return opened;
-    }
-    const size_t length = name != nullptr ? std::strlen(name) : 0;
-    const int written = length > 0 ? io.Write(name, int(length), 1) : 0;
-    const int closed = io.Close();
-    return written != 0 ? written : closed;
-}
 } // namespace
 
 //==============================================================================
@@ -45,7 +30,7 @@ int CBank::CreateSubBankFile(const char* name, const char* bankFolder, int n)
     const int made = io->Mkdir(bankFolder, folder.c_str());
     if (made != 0)
         return made;
-    return WriteNameFile(*io, Join(mSpecific, Join(mSpecific, bankFolder, folder), CCPFileIO::BANQUE_NAME),
+    return PresetFolders::WriteNameFile(*io, Join(mSpecific, Join(mSpecific, bankFolder, folder), CCPFileIO::BANQUE_NAME),
                          name);
 }
 
@@ -60,10 +45,10 @@ int CSubBank::CreatePresetFile(const char* name, const char* bankFolder, int m, 
     if (made != 0)
         return made;
     const std::string presetFolder = Join(mSpecific, subBankFolder, folder);
-    const int named = WriteNameFile(*io, Join(mSpecific, presetFolder, CCPFileIO::INSTRUMENT_NAME), name);
+    const int named = PresetFolders::WriteNameFile(*io, Join(mSpecific, presetFolder, CCPFileIO::INSTRUMENT_NAME), name);
     if (named != 0)
         return named;
-    return WriteNameFile(*io, Join(mSpecific, presetFolder, CCPFileIO::PARAMETERS_NAME), nullptr);
+    return PresetFolders::WriteNameFile(*io, Join(mSpecific, presetFolder, CCPFileIO::PARAMETERS_NAME), nullptr);
 }
 
 //==============================================================================

@@ -160,4 +160,19 @@ int RecoverLeftovers(PluginSpecific* specific, const std::string& folder, const 
     }
     return recovered;
 }
+// Writes a name file: the name's bytes, no terminator. The previous file stays until the new one
+// is complete.
+int WriteNameFile(CCPFileIO& io, const std::string& path, const char* name)
+{
+    const int opened = io.Open(path.c_str(), "w");
+    if (opened != 0)
+    {
+        io.Close();
+        return opened;
+    }
+    const size_t length = name != nullptr ? std::strlen(name) : 0;
+    const int written = length > 0 ? io.Write(name, int(length), 1) : 0;
+    const int closed = io.Close();
+    return written != 0 ? written : closed;
+}
 } // namespace PresetFolders

@@ -31,6 +31,9 @@ std::string BankFolder(const PluginSpecific* specific, long n);
 std::string SubBankFolder(const PluginSpecific* specific, const std::string& bankFolder, long m);
 std::string PresetFolder(const PluginSpecific* specific, const std::string& bankFolder, long m, long k);
 
+// Writes a name file: the name's bytes, no terminator (a null name gives an empty file). The open,
+// write or close failure, or 0.
+int WriteNameFile(CCPFileIO& io, const std::string& path, const char* name);
 // 0 when the file opens for reading, else -1.
 int NameFileExists(PluginSpecific* specific, const std::string& path);
 // Counts n = 0, 1, ... while <folder>/<prefix><n>/<nameFile> opens.
