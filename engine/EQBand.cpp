@@ -14,11 +14,51 @@ constexpr float kFreqMin = 10.0f;
 constexpr float kFreqMax = 20000.0f;
 constexpr float kFractionNyquist = 0.49f; // of the sample rate: highest frequency a band accepts
 
-// The next dither value, at most 1e-20: keeps the recursion away from denormal numbers.
+// The dither sequence: tiny values, at most 1e-20, that keep the recursion away from denormal
+// numbers.
+constexpr uint32_t kDitherA = 196314165u;
+constexpr uint32_t kDitherC = 907633515u;
+inline float DitherValeur(uint32_t etat)
+{
+    return static_cast<float>(static_cast<int32_t>(etat)) * 4.656613e-10f * 1e-20f;
+}
 inline float Dither(uint32_t& etat)
 {
-    etat = etat * 196314165u + 907633515u;
-    return static_cast<float>(static_cast<int32_t>(etat)) * 4.656613e-10f * 1e-20f;
+    etat = etat * kDitherA + kDitherC;
+    return DitherValeur(etat);
+}
+// Four steps at once (modulo 2^32, exact): x + 4 = A^4 x + C (1 + A + A^2 + A^3).
+constexpr uint32_t kDitherA4 = kDitherA * kDitherA * kDitherA * kDitherA;
+constexpr uint32_t kDitherC4 = kDitherC * (1u + kDitherA + kDitherA * kDitherA + kDitherA * kDitherA * kDitherA);
+
+// The next n states of the sequence into u, as four interleaved sequences.
+void SuiteDither(uint32_t& etat, uint32_t* u, int64_t n)
+{
+    int64_t i = 0;
+    if (n >= 4)
+    {
+        uint32_t a = etat * kDitherA + kDitherC;
+        uint32_t b = a * kDitherA + kDitherC;
+        uint32_t c = b * kDitherA + kDitherC;
+        uint32_t e = c * kDitherA + kDitherC;
+        for (; i + 4 <= n; i += 4)
+        {
+            u[i] = a;
+            u[i + 1] = b;
+            u[i + 2] = c;
+            u[i + 3] = e;
+            a = a * kDitherA4 + kDitherC4;
+            b = b * kDitherA4 + kDitherC4;
+            c = c * kDitherA4 + kDitherC4;
+            e = e * kDitherA4 + kDitherC4;
+        }
+        etat = u[i - 1];
+    }
+    for (; i < n; ++i)
+    {
+        etat = etat * kDitherA + kDitherC;
+        u[i] = etat;
+    }
 }
 } // namespace
 
@@ -173,15 +213,47 @@ template <bool kAdd> void EQBand::Mono(const float* in, float gain, float* out, 
     const float b0 = mB0, b1 = mB1, b2 = mB2, a1 = mA1, a2 = mA2;
     float x1 = mX1L, x2 = mX2L, y1 = mY1L, y2 = mY2L;
     uint32_t d = static_cast<uint32_t>(mDither);
-    for (int64_t i = 0; i < n; ++i)
+    // In pieces: the inputs and the feed-forward sum b0 x + b1 x1 + b2 x2 do not depend on the
+    // output, so they run element-wise ahead of the recursion, which keeps only its own terms.
+    constexpr int64_t kMorceau = 64;
+    float x[kMorceau + 2];
+    float avant[kMorceau];
+    for (int64_t debut = 0; debut < n; debut += kMorceau)
     {
-        const float x = in[i] * gain + Dither(d);
-        const float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1;
-        x1 = x;
-        y2 = y1;
-        y1 = y;
-        out[i] = kAdd ? out[i] + y : y;
+        const int64_t l = std::min(kMorceau, n - debut);
+        const float* const e = in + debut;
+        float* const o = out + debut;
+        x[0] = x2;
+        x[1] = x1;
+        float* const xi = x + 2;
+        uint32_t u[kMorceau];
+        SuiteDither(d, u, l);
+        for (int64_t i = 0; i < l; ++i)
+            xi[i] = e[i] * gain + DitherValeur(u[i]);
+        for (int64_t i = 0; i < l; ++i)
+            avant[i] = b0 * xi[i] + b1 * xi[i - 1] + b2 * xi[i - 2];
+        // The recursion alone, two samples a turn; its outputs replace the sums in place.
+        int64_t i = 0;
+        for (; i + 2 <= l; i += 2)
+        {
+            const float ya = avant[i] - a1 * y1 - a2 * y2;
+            const float yb = avant[i + 1] - a1 * ya - a2 * y1;
+            avant[i] = ya;
+            avant[i + 1] = yb;
+            y2 = ya;
+            y1 = yb;
+        }
+        if (i < l)
+        {
+            const float y = avant[i] - a1 * y1 - a2 * y2;
+            avant[i] = y;
+            y2 = y1;
+            y1 = y;
+        }
+        for (i = 0; i < l; ++i)
+            o[i] = kAdd ? o[i] + avant[i] : avant[i];
+        x2 = xi[l - 2];
+        x1 = xi[l - 1];
     }
     mX1L = x1;
     mX2L = x2;

@@ -271,7 +271,26 @@ class COscillateur
         double acc;
         float echelle, wMem, invFMem, z;
     };
-    float EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const;
+    float EchTriangle(Integrateur& t, const Historique& h, float integr, float fuite, float unMoinsFuite) const;
+    // Runs of places whose triangle and sine wait for their own loop.
+    struct PlaceDifferee
+    {
+        int64_t place;
+        int64_t n;
+        float sinusPas;
+        bool redemarre; // a restart came before this run
+    };
+    struct Differees
+    {
+        static constexpr int64_t kPlaces = 64;
+        PlaceDifferee places[kPlaces];
+        int64_t n;
+        bool redemarrage; // for the next place
+        double sinusPhase;
+        Integrateur tri;
+        int64_t attente; // sine places pending
+    };
+    template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, Differees& d);
     void PhaseSinus(Voie& v, double& phase, float pas, int64_t& attente, int64_t place);
     void EcritSinus(Voie& v, int64_t n);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);

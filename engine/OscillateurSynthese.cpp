@@ -10,6 +10,14 @@
 
 namespace
 {
+bool MemesBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+
 // Edge imperfections: steps fall a little short of 1 at low frequencies, more for bank II.
 void FacteursFront(float f, double k, double& scie, double& carre)
 {
@@ -174,13 +182,14 @@ void COscillateur::Synthese()
     mLecture = (mLecture + mBloc) & mMasque;
 }
 
-// Integral of the band-limited pulse, scaled to a peak-to-peak of 1, with a slow leak against DC.
-// Inlined into the sample loop, where its state stays in registers.
+// Integral of the band-limited pulse, scaled to a peak-to-peak of 1, with a slow leak against DC,
+// for the place whose history and integrator ring entry are at r.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline float
-COscillateur::EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const
+COscillateur::EchTriangle(Integrateur& t, const Historique& h, float integr, float fuite,
+                          float unMoinsFuite) const
 {
     if (t.decompte > 1)
     {
@@ -188,8 +197,6 @@ COscillateur::EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const
         t.z = 0.0f;
         return 0.0f;
     }
-    const int64_t r = (curseur - 2 * mQ) & mMasque;
-    const Historique& h = v.hist[r];
     const float invF = h.invF;
     const float w = h.largeur;
     auto echelle = [this](float largeur, float inverse)
@@ -213,17 +220,19 @@ COscillateur::EchTriangle(Integrateur& t, const Voie& v, int64_t curseur) const
         t.echelle = e;
         t.decompte = 0;
     }
-    else if (w != t.wMem || invF != t.invFMem)
+    else if (MemesBits(w, t.wMem) == false || MemesBits(invF, t.invFMem) == false)
     {
+        // Compared bit for bit: a width of -0 against +0 rescales by exactly 1, and neither value
+        // can be NaN (both are held to finite ranges).
         const float e = echelle(w, invF);
         t.acc *= static_cast<double>(t.echelle) / static_cast<double>(e);
         t.echelle = e;
         t.wMem = w;
         t.invFMem = invF;
     }
-    t.acc += static_cast<double>(v.fifoIntegr[r]);
+    t.acc += static_cast<double>(integr);
     const float y = static_cast<float>(t.acc * static_cast<double>(t.echelle));
-    t.z = AntiDenormal(mFuite * t.z + mUnMoinsFuite * y);
+    t.z = AntiDenormal(fuite * t.z + unMoinsFuite * y);
     return y - t.z;
 }
 
@@ -339,6 +348,7 @@ template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
 void COscillateur::GenereBloc(Voie& v, const Passe& ps)
 {
     constexpr bool kLimitee = kScie || kCarre;
+    constexpr int64_t kCourseMax = 64;
     // Locals: the ring stores could otherwise alias the bank's and the slot's fields.
     const int64_t m = mMasque;
     const int64_t os = mOs;
@@ -347,7 +357,6 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     float* const fScie = v.fifoScie;
     float* const fCarre = v.fifoCarre;
     float* const fIntegr = v.fifoIntegr;
-    float* const fTriangle = v.fifoTriangle;
     int64_t* const fSynchro = v.fifoSynchro;
     Historique* const hist = v.hist;
     const int64_t slot = &v - mVoie;
@@ -371,19 +380,46 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     int64_t compteur, retard, etatSynchro, modeVerrou, marqueur, largeurW;
     float pas, seuilBas, seuilHaut, carre, triNiveau, invF, largeurUtilisee, sinusPas;
     bool haute;
-    double sinusPhase;
-    Integrateur tri;
-    int64_t attente = 0; // sine places pending
+
+    // Triangle and sine are worked out in a loop of their own, over the places in the order this
+    // loop first reached them (with the sine step of that moment), before each edge and at the
+    // end: until an edge's residuals land, the ring places they read do not change, and the
+    // sample loop keeps fewer values live.
+    constexpr bool kDiffere = kTriangle || kSinus;
+    Differees differees;
+    differees.n = 0;
+    differees.redemarrage = false;
+    differees.sinusPhase = v.sinusPhase;
+    differees.tri = {v.decompte, v.acc, v.echelle, v.wMem, v.invFMem, v.z};
+    differees.attente = 0;
+    auto traiteDifferees = [&]
+    {
+        if (kDiffere && differees.n > 0)
+            TraiteDifferees<kTriangle, kSinus>(v, differees);
+    };
+    // Places [debut, debut + n) reached for the first time, with the sine step of now.
+    auto differe = [&](int64_t debut, int64_t n)
+    {
+        if (!kDiffere)
+            return;
+        if (differees.n > 0 && !differees.redemarrage)
+        {
+            PlaceDifferee& d = differees.places[differees.n - 1];
+            if (d.place + d.n == debut && std::memcmp(&d.sinusPas, &sinusPas, sizeof(float)) == 0)
+            {
+                d.n += n;
+                return;
+            }
+        }
+        if (differees.n == Differees::kPlaces)
+            traiteDifferees();
+        differees.places[differees.n] = {debut, n, sinusPas, differees.redemarrage};
+        ++differees.n;
+        differees.redemarrage = false;
+    };
     // What the sample loop moves itself...
     auto chargeCourant = [&]
     {
-        sinusPhase = v.sinusPhase;
-        tri.decompte = v.decompte;
-        tri.acc = v.acc;
-        tri.echelle = v.echelle;
-        tri.wMem = v.wMem;
-        tri.invFMem = v.invFMem;
-        tri.z = v.z;
         phase = v.phase;
         compteur = v.compteur;
         retard = v.retard;
@@ -392,13 +428,6 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     };
     auto range = [&]
     {
-        v.sinusPhase = sinusPhase;
-        v.decompte = tri.decompte;
-        v.acc = tri.acc;
-        v.echelle = tri.echelle;
-        v.wMem = tri.wMem;
-        v.invFMem = tri.invFMem;
-        v.z = tri.z;
         v.phase = phase;
         v.compteur = compteur;
         v.retard = retard;
@@ -428,8 +457,11 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     auto front = [&](int64_t& i, double pasScie, float pasCarre, float pasTriangle, int64_t base,
                      bool largeur, bool synchro)
     {
+        traiteDifferees();
         range();
+        const bool attendu = v.resetDemande;
         ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
+        differees.redemarrage |= attendu && !v.resetDemande;
         charge();
     };
     charge();
@@ -443,6 +475,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             {
                 range();
                 glisse = GestionNote(v, note);
+                differees.redemarrage |= !v.resetDemande;
                 charge();
             }
             else
@@ -450,6 +483,61 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 v.etatSynchro = etatSynchro;
                 glisse = GestionNote(v, note);
                 chargeParametres();
+            }
+        }
+        // Free run: no glide, edge or sync pending or possible, no place left to regenerate
+        // before the marker. Up to the sample that crosses the threshold (left to the loop below),
+        // the phase is the only thing that moves, so the ring writes go in runs.
+        if (kLimitee && !glisse && retard == 0 && etatSynchro == kSynchroRepos &&
+            (modeVerrou <= 0 || maitre == nullptr) && (marqueur == -1 || marqueur > curseur))
+        {
+            int64_t n = bloc - i;
+            if (marqueur != -1 && marqueur - curseur < n)
+                n = marqueur - curseur;
+            if (n > kCourseMax)
+                n = kCourseMax;
+            const double seuil = static_cast<double>(haute ? seuilHaut : seuilBas);
+            const double dp = static_cast<double>(pas);
+            float naif[kCourseMax];
+            double ph = phase;
+            int64_t k = 0;
+            for (; k < n; ++k)
+            {
+                const double x = ph - dp;
+                if (seuil >= x)
+                    break;
+                ph = x;
+                naif[k] = static_cast<float>(x);
+            }
+            if (k > 0)
+            {
+                const int64_t c0 = compteur;
+                ParSegments(curseur, k, m,
+                            [&](int64_t a, int64_t o, int64_t l)
+                            {
+                                for (int64_t j = 0; j < l; ++j)
+                                {
+                                    if (kScie)
+                                        fScie[a + j] += naif[o + j];
+                                    if (kCarre)
+                                        fCarre[a + j] += carre;
+                                    if (kTriangle)
+                                        fIntegr[a + j] += triNiveau;
+                                }
+                                for (int64_t j = 0; j < l; ++j)
+                                {
+                                    const int64_t cj = c0 + (o + j + 1) * os;
+                                    fSynchro[a + j] = cj;
+                                    hist[a + j] = {invF, largeurUtilisee, cj, largeurW};
+                                }
+                            });
+                if (marqueur == -1)
+                    differe(curseur, k);
+                phase = ph;
+                compteur = c0 + k * os;
+                curseur += k;
+                i += k;
+                continue;
             }
         }
         if (kLimitee)
@@ -519,10 +607,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         // Triangle and sine once per place, not again when the place is generated a second time.
         if (marqueur == -1 || marqueur == curseur)
         {
-            if (kTriangle)
-                fTriangle[curseur & m] = EchTriangle(tri, v, curseur);
-            if (kSinus)
-                PhaseSinus(v, sinusPhase, sinusPas, attente, curseur);
+            differe(curseur, 1);
             if (marqueur == curseur)
                 marqueur = -1;
         }
@@ -532,9 +617,65 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         ++i;
     }
     range();
-    if (attente > 0)
-        EcritSinus(v, attente);
+    traiteDifferees();
+    if (differees.redemarrage) // a restart no place followed
+    {
+        differees.tri.decompte = 4 * q;
+        differees.sinusPhase = 0.0;
+    }
+    const Integrateur& tri = differees.tri;
+    v.sinusPhase = differees.sinusPhase;
+    v.decompte = tri.decompte;
+    v.acc = tri.acc;
+    v.echelle = tri.echelle;
+    v.wMem = tri.wMem;
+    v.invFMem = tri.invFMem;
+    v.z = tri.z;
+    if (differees.attente > 0)
+        EcritSinus(v, differees.attente);
     v.ecriture = curseur & m;
+}
+
+// The triangle and sine of the places the sample loop reached, in that order; a restart resets
+// them from the place that follows it.
+template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& v, Differees& d)
+{
+    const int64_t m = mMasque;
+    const int64_t n = d.n;
+    float* const fTriangle = v.fifoTriangle;
+    const int64_t decompte = 4 * mQ;
+    const int64_t recul = 2 * mQ; // the integrator reads 2Q places behind
+    const Historique* const hist = v.hist;
+    const float* const integr = v.fifoIntegr;
+    const float fuite = mFuite;
+    const float unMoinsFuite = mUnMoinsFuite;
+    Integrateur tri = d.tri;
+    double sinusPhase = d.sinusPhase;
+    int64_t attente = d.attente;
+    // One loop for both, so that their recursions overlap.
+    for (int64_t k = 0; k < n; ++k)
+    {
+        const PlaceDifferee& e = d.places[k];
+        if (e.redemarre)
+        {
+            tri.decompte = decompte;
+            sinusPhase = 0.0;
+        }
+        for (int64_t p = e.place; p < e.place + e.n; ++p)
+        {
+            if (kTriangle)
+            {
+                const int64_t r = (p - recul) & m;
+                fTriangle[p & m] = EchTriangle(tri, hist[r], integr[r], fuite, unMoinsFuite);
+            }
+            if (kSinus)
+                PhaseSinus(v, sinusPhase, e.sinusPas, attente, p);
+        }
+    }
+    d.tri = tri;
+    d.sinusPhase = sinusPhase;
+    d.attente = attente;
+    d.n = 0;
 }
 
 // Commits an edge: a wrap (low part to high, `base` P), a width edge (high to low, `base` 0) or a
