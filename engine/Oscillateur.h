@@ -7,6 +7,8 @@
 #include "CommunMoteur.h"
 #include "EQBand.h"
 
+#include <cstring>
+
 struct ParamOscillateur
 {
     int64_t slotCount = 0;    // code 11, Init
@@ -271,7 +273,15 @@ class COscillateur
         double acc;
         float echelle, wMem, invFMem, z;
     };
-    float EchTriangle(Integrateur& t, const Historique& h, float integr, float fuite, float unMoinsFuite) const;
+    float EchTriangle(Integrateur& t, uint64_t& cle, const Historique& h, float integr, float fuite,
+                      float unMoinsFuite) const;
+    // A place's inverse frequency and width, bit for bit, as one word.
+    static uint64_t CleHistorique(const Historique& h)
+    {
+        uint64_t k;
+        std::memcpy(&k, &h, sizeof k);
+        return k;
+    }
     // Runs of places whose triangle and sine wait for their own loop.
     struct PlaceDifferee
     {
@@ -288,11 +298,10 @@ class COscillateur
         bool redemarrage; // for the next place
         double sinusPhase;
         Integrateur tri;
-        int64_t attente; // sine places pending
     };
     template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, Differees& d);
-    void PhaseSinus(Voie& v, double& phase, float pas, int64_t& attente, int64_t place);
-    void EcritSinus(Voie& v, int64_t n);
+    static constexpr int64_t kSinusMorceau = 64; // places the sine interpolates at a time
+    void EcritSinus(Voie& v, const double* phases, int64_t n, int64_t place);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);
     void SuitesBruit();
     void SortieEchNoise(Voie& v, float* d, bool ajoute);
@@ -359,8 +368,4 @@ class COscillateur
     float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
 
     // Sine places of the slot being generated whose interpolation is still to be written.
-    static constexpr int64_t kSinusAttente = 64;
-    int32_t mSinusPlace[kSinusAttente] = {};
-    int32_t mSinusIndex[kSinusAttente] = {};
-    float mSinusT[kSinusAttente] = {};
 };

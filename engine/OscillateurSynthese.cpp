@@ -10,13 +10,6 @@
 
 namespace
 {
-bool MemesBits(float a, float b)
-{
-    uint32_t x, y;
-    std::memcpy(&x, &a, sizeof x);
-    std::memcpy(&y, &b, sizeof y);
-    return x == y;
-}
 
 // Edge imperfections: steps fall a little short of 1 at low frequencies, more for bank II.
 void FacteursFront(float f, double k, double& scie, double& carre)
@@ -188,7 +181,7 @@ void COscillateur::Synthese()
 __attribute__((always_inline))
 #endif
 inline float
-COscillateur::EchTriangle(Integrateur& t, const Historique& h, float integr, float fuite,
+COscillateur::EchTriangle(Integrateur& t, uint64_t& cle, const Historique& h, float integr, float fuite,
                           float unMoinsFuite) const
 {
     if (t.decompte > 1)
@@ -219,8 +212,9 @@ COscillateur::EchTriangle(Integrateur& t, const Historique& h, float integr, flo
         t.invFMem = invF;
         t.echelle = e;
         t.decompte = 0;
+        cle = CleHistorique(h);
     }
-    else if (MemesBits(w, t.wMem) == false || MemesBits(invF, t.invFMem) == false)
+    else if (CleHistorique(h) != cle)
     {
         // Compared bit for bit: a width of -0 against +0 rescales by exactly 1, and neither value
         // can be NaN (both are held to finite ranges).
@@ -229,6 +223,7 @@ COscillateur::EchTriangle(Integrateur& t, const Historique& h, float integr, flo
         t.echelle = e;
         t.wMem = w;
         t.invFMem = invF;
+        cle = CleHistorique(h);
     }
     t.acc += static_cast<double>(integr);
     const float y = static_cast<float>(t.acc * static_cast<double>(t.echelle));
@@ -284,32 +279,6 @@ COscillateur::GestionNote(Voie& v, const NoteBloc& n)
         }
     }
     return glisse;
-}
-
-// The sine's table position for the next place: the phase runs here, in place order; the
-// interpolation waits in the pending list (it depends on nothing else).
-#if defined(__GNUC__)
-__attribute__((always_inline))
-#endif
-inline void
-COscillateur::PhaseSinus(Voie& v, double& phase, float pas, int64_t& attente, int64_t place)
-{
-    const double taille = static_cast<double>(mTailleSinus);
-    phase += static_cast<double>(pas);
-    while (phase > taille - 1.0)
-        phase -= taille;
-    if (!(phase > -1.0))
-        phase = 0.0;
-    const int64_t i = static_cast<int64_t>(phase);
-    if (attente == kSinusAttente)
-    {
-        EcritSinus(v, attente);
-        attente = 0;
-    }
-    mSinusPlace[attente] = static_cast<int32_t>(place);
-    mSinusIndex[attente] = static_cast<int32_t>(i);
-    mSinusT[attente] = static_cast<float>(phase - static_cast<double>(i));
-    ++attente;
 }
 
 void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
@@ -391,7 +360,6 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     differees.redemarrage = false;
     differees.sinusPhase = v.sinusPhase;
     differees.tri = {v.decompte, v.acc, v.echelle, v.wMem, v.invFMem, v.z};
-    differees.attente = 0;
     auto traiteDifferees = [&]
     {
         if (kDiffere && differees.n > 0)
@@ -631,8 +599,6 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     v.wMem = tri.wMem;
     v.invFMem = tri.invFMem;
     v.z = tri.z;
-    if (differees.attente > 0)
-        EcritSinus(v, differees.attente);
     v.ecriture = curseur & m;
 }
 
@@ -649,10 +615,12 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
     const float* const integr = v.fifoIntegr;
     const float fuite = mFuite;
     const float unMoinsFuite = mUnMoinsFuite;
+    const double taille = static_cast<double>(mTailleSinus);
+    const double haut = taille - 1.0;
     Integrateur tri = d.tri;
+    const Historique dernier{tri.invFMem, tri.wMem, 0, 0};
+    uint64_t cle = CleHistorique(dernier); // of the history the integrator was last scaled for
     double sinusPhase = d.sinusPhase;
-    int64_t attente = d.attente;
-    // One loop for both, so that their recursions overlap.
     for (int64_t k = 0; k < n; ++k)
     {
         const PlaceDifferee& e = d.places[k];
@@ -661,20 +629,39 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
             tri.decompte = decompte;
             sinusPhase = 0.0;
         }
-        for (int64_t p = e.place; p < e.place + e.n; ++p)
+        const double pas = static_cast<double>(e.sinusPas);
+        const int64_t fin = e.place + e.n;
+        for (int64_t debut = e.place; debut < fin; debut += kSinusMorceau)
         {
-            if (kTriangle)
+            const int64_t l = std::min(kSinusMorceau, fin - debut);
+            // One loop for both, so that their recursions overlap; the sine's table positions
+            // are interpolated afterwards, element-wise.
+            double phases[kSinusMorceau];
+            for (int64_t j = 0; j < l; ++j)
             {
-                const int64_t r = (p - recul) & m;
-                fTriangle[p & m] = EchTriangle(tri, hist[r], integr[r], fuite, unMoinsFuite);
+                const int64_t p = debut + j;
+                if (kTriangle)
+                {
+                    const int64_t r = (p - recul) & m;
+                    fTriangle[p & m] = EchTriangle(tri, cle, hist[r], integr[r], fuite, unMoinsFuite);
+                }
+                if (kSinus)
+                {
+                    double x = sinusPhase + pas;
+                    while (x > haut)
+                        x -= taille;
+                    if (!(x > -1.0))
+                        x = 0.0;
+                    sinusPhase = x;
+                    phases[j] = x;
+                }
             }
             if (kSinus)
-                PhaseSinus(v, sinusPhase, e.sinusPas, attente, p);
+                EcritSinus(v, phases, l, debut);
         }
     }
     d.tri = tri;
     d.sinusPhase = sinusPhase;
-    d.attente = attente;
     d.n = 0;
 }
 
@@ -841,12 +828,22 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
     }
 }
 
-// Four-point, fifth-order interpolation of the sine table for the n pending places, in their
-// order. The table reads come first, so that the arithmetic runs as one element-wise loop.
-void COscillateur::EcritSinus(Voie& v, int64_t n)
+// Four-point, fifth-order interpolation of the sine table at the table positions of the n
+// places from `place` on (n at most kSinusMorceau), written into the sine ring. The table reads
+// come first, so that the arithmetic runs as one element-wise loop.
+void COscillateur::EcritSinus(Voie& v, const double* phases, int64_t n, int64_t place)
 {
     const int64_t mk = mMasqueSinus;
-    float ym[kSinusAttente], y0[kSinusAttente], y1[kSinusAttente], y2[kSinusAttente], y[kSinusAttente];
+    int32_t index[kSinusMorceau];
+    float ts[kSinusMorceau];
+    for (int64_t k = 0; k < n; ++k)
+    {
+        // Positions lie in [0, table size): the 32-bit truncation is the 64-bit one.
+        const int32_t i = static_cast<int32_t>(phases[k]);
+        index[k] = i;
+        ts[k] = static_cast<float>(phases[k] - static_cast<double>(i));
+    }
+    float ym[kSinusMorceau], y0[kSinusMorceau], y1[kSinusMorceau], y2[kSinusMorceau], y[kSinusMorceau];
     int64_t k0 = 0;
 #if QUORX_V4_SSE2
     // Four places at a time: each place's four entries in one load where they do not wrap, the
@@ -854,7 +851,7 @@ void COscillateur::EcritSinus(Voie& v, int64_t n)
     const float* const tab = mSinus;
     for (; k0 + 4 <= n; k0 += 4)
     {
-        const int32_t* ix = mSinusIndex + k0;
+        const int32_t* ix = index + k0;
         __m128 r[4];
         for (int j = 0; j < 4; ++j)
         {
@@ -865,7 +862,7 @@ void COscillateur::EcritSinus(Voie& v, int64_t n)
         }
         _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
         const __m128 vm = r[0], v0 = r[1], v1 = r[2], v2 = r[3];
-        const __m128 t = _mm_loadu_ps(mSinusT + k0);
+        const __m128 t = _mm_loadu_ps(ts + k0);
         const __m128 d10 = _mm_sub_ps(v1, v0);
         const __m128 dm2 = _mm_sub_ps(vm, v2);
         const __m128 c1 = _mm_mul_ps(_mm_sub_ps(v1, vm), _mm_set1_ps(0.5f));
@@ -883,7 +880,7 @@ void COscillateur::EcritSinus(Voie& v, int64_t n)
 #endif
     for (int64_t k = k0; k < n; ++k)
     {
-        const int64_t i = mSinusIndex[k];
+        const int64_t i = index[k];
         ym[k] = mSinus[(i - 1) & mk];
         y0[k] = mSinus[i & mk];
         y1[k] = mSinus[(i + 1) & mk];
@@ -891,7 +888,7 @@ void COscillateur::EcritSinus(Voie& v, int64_t n)
     }
     for (int64_t k = k0; k < n; ++k)
     {
-        const float t = mSinusT[k];
+        const float t = ts[k];
         const float c1 = (y1[k] - ym[k]) * 0.5f; // halving is exact either way
         const float c2 = (ym[k] + y1[k]) * 0.5f - y0[k];
         const float c3 = 4.5f * (y1[k] - y0[k]) + 1.5f * (ym[k] - y2[k]);
@@ -899,40 +896,10 @@ void COscillateur::EcritSinus(Voie& v, int64_t n)
         const float c5 = 3.0f * (y1[k] - y0[k]) + (ym[k] - y2[k]);
         y[k] = y0[k] + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
     }
-    // Places that follow one another without a rewind or a skip (the usual case) are one or two
-    // straight copies; otherwise each place in order, so that a later write wins.
-    const int64_t m = mMasque;
-    const int64_t p0 = mSinusPlace[0];
-    bool suivies = true;
-    int64_t k1 = 1;
-#if QUORX_V4_SSE2
-    if (p0 <= INT32_MAX - kSinusAttente)
-    {
-        __m128i attendu = _mm_setr_epi32(static_cast<int32_t>(p0), static_cast<int32_t>(p0 + 1),
-                                         static_cast<int32_t>(p0 + 2), static_cast<int32_t>(p0 + 3));
-        __m128i egal = _mm_set1_epi32(-1);
-        for (k1 = 0; k1 + 4 <= n; k1 += 4)
-        {
-            const __m128i p = _mm_loadu_si128(reinterpret_cast<const __m128i*>(mSinusPlace + k1));
-            egal = _mm_and_si128(egal, _mm_cmpeq_epi32(p, attendu));
-            attendu = _mm_add_epi32(attendu, _mm_set1_epi32(4));
-        }
-        suivies = _mm_movemask_epi8(egal) == 0xFFFF;
-    }
-#endif
-    for (int64_t k = k1; k < n; ++k)
-        suivies &= static_cast<int64_t>(mSinusPlace[k]) == p0 + k;
-    if (suivies && n > 0)
-    {
-        const int64_t debut = p0 & m;
-        const int64_t avant = std::min(n, m + 1 - debut); // places before the ring wraps
-        std::memcpy(v.fifoSinus + debut, y, static_cast<size_t>(avant) * sizeof(float));
-        if (avant < n)
-            std::memcpy(v.fifoSinus, y + avant, static_cast<size_t>(n - avant) * sizeof(float));
-        return;
-    }
-    for (int64_t k = 0; k < n; ++k)
-        v.fifoSinus[mSinusPlace[k] & m] = y[k];
+    float* const sinus = v.fifoSinus;
+    ParSegments(place, n, mMasque,
+                [sinus, &y](int64_t a, int64_t o, int64_t l)
+                { std::memcpy(sinus + a, y + o, static_cast<size_t>(l) * sizeof(float)); });
 }
 
 // The chaotic sequences of the block for every slot whose noise will sound, before the slots
