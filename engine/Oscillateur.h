@@ -282,24 +282,32 @@ class COscillateur
         std::memcpy(&k, &h, sizeof k);
         return k;
     }
-    // Runs of places whose triangle and sine wait for their own loop.
+    // Places whose triangle and sine wait for their own loop: runs of places in the order the
+    // sample loop reached them, and for each place its sine step and the integrator ring entry
+    // the triangle reads.
     struct PlaceDifferee
     {
         int64_t place;
         int64_t n;
-        float sinusPas;
-        bool redemarre; // a restart came before this run
     };
     struct Differees
     {
-        static constexpr int64_t kPlaces = 64;
-        PlaceDifferee places[kPlaces];
-        int64_t n;
-        bool redemarrage; // for the next place
-        double sinusPhase;
-        Integrateur tri;
+        static constexpr int64_t kRuns = 16;
+        static constexpr int64_t kPlaces = 128;
+        PlaceDifferee runs[kRuns];
+        int64_t nRuns = 0;
+        int64_t nPlaces = 0;
+        bool triangle = false;
+        bool sinus = false;
+        float integr[kPlaces];
+        float pas[kPlaces];
     };
-    template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, Differees& d);
+    void TraiteDifferees(Voie& v, Differees& d);
+    template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, const Differees& d);
+    void PasseDifferees();
+    void TraiteDifferees4(const int64_t* groupe);
+    void Reechelle(Integrateur& t, uint64_t& cle, const Historique& h) const;
+    float EchelleTriangle(float largeur, float inverse) const;
     static constexpr int64_t kSinusMorceau = 64; // places the sine interpolates at a time
     void EcritSinus(Voie& v, const double* phases, int64_t n, int64_t place);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);
@@ -366,6 +374,7 @@ class COscillateur
     SortieVoies<float> mSinusSortie;
     SortieVoies<int64_t> mSynchro;
     float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
+    Differees mDifferees[kNbrVoies];
 
     // Sine places of the slot being generated whose interpolation is still to be written.
 };

@@ -172,6 +172,7 @@ void COscillateur::Synthese()
             v.demarre = false;
         }
     }
+    PasseDifferees();
     mLecture = (mLecture + mBloc) & mMasque;
 }
 
@@ -192,14 +193,9 @@ COscillateur::EchTriangle(Integrateur& t, uint64_t& cle, const Historique& h, fl
     }
     const float invF = h.invF;
     const float w = h.largeur;
-    auto echelle = [this](float largeur, float inverse)
-    {
-        const float l = largeur > 0.01f ? (largeur < 0.99f ? largeur : 0.99f) : 0.01f;
-        return 1.0f / (0.5f * l * (1.0f - l) * mFs * inverse);
-    };
     if (t.decompte == 1)
     {
-        const float e = echelle(w, invF);
+        const float e = EchelleTriangle(w, invF);
         const double c = static_cast<double>(h.compteur);
         const double W = static_cast<double>(h.w);
         const double os = static_cast<double>(mOs);
@@ -215,20 +211,33 @@ COscillateur::EchTriangle(Integrateur& t, uint64_t& cle, const Historique& h, fl
         cle = CleHistorique(h);
     }
     else if (CleHistorique(h) != cle)
-    {
-        // Compared bit for bit: a width of -0 against +0 rescales by exactly 1, and neither value
-        // can be NaN (both are held to finite ranges).
-        const float e = echelle(w, invF);
-        t.acc *= static_cast<double>(t.echelle) / static_cast<double>(e);
-        t.echelle = e;
-        t.wMem = w;
-        t.invFMem = invF;
-        cle = CleHistorique(h);
-    }
+        Reechelle(t, cle, h);
     t.acc += static_cast<double>(integr);
     const float y = static_cast<float>(t.acc * static_cast<double>(t.echelle));
     t.z = AntiDenormal(fuite * t.z + unMoinsFuite * y);
     return y - t.z;
+}
+
+// Scale of the integrator for a width and an inverse frequency: a peak-to-peak of 1.
+float COscillateur::EchelleTriangle(float largeur, float inverse) const
+{
+    const float l = largeur > 0.01f ? (largeur < 0.99f ? largeur : 0.99f) : 0.01f;
+    return 1.0f / (0.5f * l * (1.0f - l) * mFs * inverse);
+}
+
+// The integrator's scale follows a new width or frequency, keeping its level. Compared bit for bit
+// (by the caller): a width of -0 against +0 rescales by exactly 1, and neither value can be NaN
+// (both are held to finite ranges).
+void COscillateur::Reechelle(Integrateur& t, uint64_t& cle, const Historique& h) const
+{
+    const float w = h.largeur;
+    const float invF = h.invF;
+    const float e = EchelleTriangle(w, invF);
+    t.acc *= static_cast<double>(t.echelle) / static_cast<double>(e);
+    t.echelle = e;
+    t.wMem = w;
+    t.invFMem = invF;
+    cle = CleHistorique(h);
 }
 
 // Width and frequency of a slot for the block (and per sample while the width glides); returns
@@ -305,8 +314,17 @@ void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
     };
     const int n = (ps.scie ? 8 : 0) + (ps.carreMaintenu ? 4 : 0) + (ps.triangle ? 2 : 0) + (ps.sinus ? 1 : 0);
     const Generateur g = kGenerateurs[n];
+    int64_t blocs = 0;
     while (((v.ecriture - mLecture) & mMasque) < mAvance)
+    {
         (this->*g)(v, ps);
+        ++blocs;
+    }
+    // One block is generated well ahead of what the output reads now, and its triangle and sine
+    // can wait for the bank's pass; after a restart the output reads what was just generated.
+    Differees& d = mDifferees[&v - mVoie];
+    if (blocs != 1 && d.nRuns > 0)
+        TraiteDifferees(v, d);
 }
 
 // One block of B samples from the slot's write position. An edge is committed Q samples after
@@ -351,39 +369,44 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     bool haute;
 
     // Triangle and sine are worked out in a loop of their own, over the places in the order this
-    // loop first reached them (with the sine step of that moment), before each edge and at the
-    // end: until an edge's residuals land, the ring places they read do not change, and the
-    // sample loop keeps fewer values live.
+    // loop first reached them, each with the sine step of that moment and the integrator ring
+    // entry it reads as it was then (an edge's residuals land on it later). The sample loop keeps
+    // fewer values live, and the bank can run several slots' loops side by side.
     constexpr bool kDiffere = kTriangle || kSinus;
-    Differees differees;
-    differees.n = 0;
-    differees.redemarrage = false;
-    differees.sinusPhase = v.sinusPhase;
-    differees.tri = {v.decompte, v.acc, v.echelle, v.wMem, v.invFMem, v.z};
+    Differees& differees = mDifferees[slot];
+    differees.triangle = kTriangle;
+    differees.sinus = kSinus;
     auto traiteDifferees = [&]
     {
-        if (kDiffere && differees.n > 0)
-            TraiteDifferees<kTriangle, kSinus>(v, differees);
+        if (kDiffere && differees.nRuns > 0)
+            TraiteDifferees(v, differees);
     };
-    // Places [debut, debut + n) reached for the first time, with the sine step of now.
+    // Places [debut, debut + n) reached for the first time.
     auto differe = [&](int64_t debut, int64_t n)
     {
         if (!kDiffere)
             return;
-        if (differees.n > 0 && !differees.redemarrage)
+        if (differees.nPlaces + n > Differees::kPlaces || differees.nRuns == Differees::kRuns)
+            traiteDifferees();
+        float* const e = differees.integr + differees.nPlaces;
+        float* const sp = differees.pas + differees.nPlaces;
+        ParSegments(debut - 2 * q, n, m,
+                    [e, fIntegr](int64_t a, int64_t o, int64_t l)
+                    { std::memcpy(e + o, fIntegr + a, static_cast<size_t>(l) * sizeof(float)); });
+        for (int64_t j = 0; j < n; ++j)
+            sp[j] = sinusPas;
+        differees.nPlaces += n;
+        if (differees.nRuns > 0)
         {
-            PlaceDifferee& d = differees.places[differees.n - 1];
-            if (d.place + d.n == debut && std::memcmp(&d.sinusPas, &sinusPas, sizeof(float)) == 0)
+            PlaceDifferee& d = differees.runs[differees.nRuns - 1];
+            if (d.place + d.n == debut)
             {
                 d.n += n;
                 return;
             }
         }
-        if (differees.n == Differees::kPlaces)
-            traiteDifferees();
-        differees.places[differees.n] = {debut, n, sinusPas, differees.redemarrage};
-        ++differees.n;
-        differees.redemarrage = false;
+        differees.runs[differees.nRuns] = {debut, n};
+        ++differees.nRuns;
     };
     // What the sample loop moves itself...
     auto chargeCourant = [&]
@@ -425,11 +448,10 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     auto front = [&](int64_t& i, double pasScie, float pasCarre, float pasTriangle, int64_t base,
                      bool largeur, bool synchro)
     {
-        traiteDifferees();
+        if (v.resetDemande) // a restart resets the triangle and sine after the places so far
+            traiteDifferees();
         range();
-        const bool attendu = v.resetDemande;
         ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
-        differees.redemarrage |= attendu && !v.resetDemande;
         charge();
     };
     charge();
@@ -441,9 +463,9 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             // Without a pending reset the glide reads the sync state and moves only parameters.
             if (v.resetDemande)
             {
+                traiteDifferees();
                 range();
                 glisse = GestionNote(v, note);
-                differees.redemarrage |= !v.resetDemande;
                 charge();
             }
             else
@@ -453,15 +475,21 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 chargeParametres();
             }
         }
-        // Free run: no glide, edge or sync pending or possible, no place left to regenerate
-        // before the marker. Up to the sample that crosses the threshold (left to the loop below),
-        // the phase is the only thing that moves, so the ring writes go in runs.
-        if (kLimitee && !glisse && retard == 0 && etatSynchro == kSynchroRepos &&
-            (modeVerrou <= 0 || maitre == nullptr) && (marqueur == -1 || marqueur > curseur))
+        // Free run: no glide or sync possible, no place left to regenerate before the marker,
+        // and either no edge pending (up to the sample that crosses the threshold) or an edge
+        // counting its Q samples below it (up to the sample that commits it). The samples left
+        // out go to the loop below. In between the phase is the only thing that moves, so the
+        // ring writes go in runs.
+        const bool libre = retard == 0 && etatSynchro == kSynchroRepos;
+        const bool compte = etatSynchro == kFrontAttendu && retard > 0 && retard < q;
+        if (kLimitee && !glisse && (libre || compte) && (modeVerrou <= 0 || maitre == nullptr) &&
+            (marqueur == -1 || marqueur > curseur))
         {
             int64_t n = bloc - i;
             if (marqueur != -1 && marqueur - curseur < n)
                 n = marqueur - curseur;
+            if (compte && q - retard < n)
+                n = q - retard;
             if (n > kCourseMax)
                 n = kCourseMax;
             const double seuil = static_cast<double>(haute ? seuilHaut : seuilBas);
@@ -472,7 +500,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             for (; k < n; ++k)
             {
                 const double x = ph - dp;
-                if (seuil >= x)
+                if ((seuil >= x) != compte)
                     break;
                 ph = x;
                 naif[k] = static_cast<float>(x);
@@ -501,6 +529,8 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                             });
                 if (marqueur == -1)
                     differe(curseur, k);
+                if (compte)
+                    retard += k;
                 phase = ph;
                 compteur = c0 + k * os;
                 curseur += k;
@@ -585,51 +615,41 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         ++i;
     }
     range();
-    traiteDifferees();
-    if (differees.redemarrage) // a restart no place followed
-    {
-        differees.tri.decompte = 4 * q;
-        differees.sinusPhase = 0.0;
-    }
-    const Integrateur& tri = differees.tri;
-    v.sinusPhase = differees.sinusPhase;
-    v.decompte = tri.decompte;
-    v.acc = tri.acc;
-    v.echelle = tri.echelle;
-    v.wMem = tri.wMem;
-    v.invFMem = tri.invFMem;
-    v.z = tri.z;
     v.ecriture = curseur & m;
 }
 
-// The triangle and sine of the places the sample loop reached, in that order; a restart resets
-// them from the place that follows it.
-template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& v, Differees& d)
+// The triangle and sine of the places the sample loop reached, in that order.
+void COscillateur::TraiteDifferees(Voie& v, Differees& d)
+{
+    if (d.triangle && d.sinus)
+        TraiteDifferees<true, true>(v, d);
+    else if (d.triangle)
+        TraiteDifferees<true, false>(v, d);
+    else if (d.sinus)
+        TraiteDifferees<false, true>(v, d);
+    d.nRuns = 0;
+    d.nPlaces = 0;
+}
+
+template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& v, const Differees& d)
 {
     const int64_t m = mMasque;
-    const int64_t n = d.n;
     float* const fTriangle = v.fifoTriangle;
-    const int64_t decompte = 4 * mQ;
     const int64_t recul = 2 * mQ; // the integrator reads 2Q places behind
     const Historique* const hist = v.hist;
-    const float* const integr = v.fifoIntegr;
     const float fuite = mFuite;
     const float unMoinsFuite = mUnMoinsFuite;
     const double taille = static_cast<double>(mTailleSinus);
     const double haut = taille - 1.0;
-    Integrateur tri = d.tri;
+    Integrateur tri{v.decompte, v.acc, v.echelle, v.wMem, v.invFMem, v.z};
     const Historique dernier{tri.invFMem, tri.wMem, 0, 0};
     uint64_t cle = CleHistorique(dernier); // of the history the integrator was last scaled for
-    double sinusPhase = d.sinusPhase;
-    for (int64_t k = 0; k < n; ++k)
+    double sinusPhase = v.sinusPhase;
+    const float* integr = d.integr;
+    const float* pasSinus = d.pas;
+    for (int64_t k = 0; k < d.nRuns; ++k)
     {
-        const PlaceDifferee& e = d.places[k];
-        if (e.redemarre)
-        {
-            tri.decompte = decompte;
-            sinusPhase = 0.0;
-        }
-        const double pas = static_cast<double>(e.sinusPas);
+        const PlaceDifferee& e = d.runs[k];
         const int64_t fin = e.place + e.n;
         for (int64_t debut = e.place; debut < fin; debut += kSinusMorceau)
         {
@@ -641,13 +661,10 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
             {
                 const int64_t p = debut + j;
                 if (kTriangle)
-                {
-                    const int64_t r = (p - recul) & m;
-                    fTriangle[p & m] = EchTriangle(tri, cle, hist[r], integr[r], fuite, unMoinsFuite);
-                }
+                    fTriangle[p & m] = EchTriangle(tri, cle, hist[(p - recul) & m], integr[j], fuite, unMoinsFuite);
                 if (kSinus)
                 {
-                    double x = sinusPhase + pas;
+                    double x = sinusPhase + static_cast<double>(pasSinus[j]);
                     while (x > haut)
                         x -= taille;
                     if (!(x > -1.0))
@@ -658,11 +675,215 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
             }
             if (kSinus)
                 EcritSinus(v, phases, l, debut);
+            integr += l;
+            pasSinus += l;
         }
     }
-    d.tri = tri;
-    d.sinusPhase = sinusPhase;
-    d.n = 0;
+    v.decompte = tri.decompte;
+    v.acc = tri.acc;
+    v.echelle = tri.echelle;
+    v.wMem = tri.wMem;
+    v.invFMem = tri.invFMem;
+    v.z = tri.z;
+    v.sinusPhase = sinusPhase;
+}
+
+// The triangle and sine the slots left for the bank's pass, after the block's outputs: the output
+// read positions lie behind the places they write. Slots whose places are one plain run (the
+// usual case) go four side by side.
+void COscillateur::PasseDifferees()
+{
+    const bool cote = LargeurVecteurs() != 1; // tests impose 1 to compare with the slot-by-slot loop
+    int64_t groupe[4];
+    int64_t n = 0;
+    auto seuls = [&]
+    {
+        for (int64_t k = 0; k < n; ++k)
+            TraiteDifferees(mVoie[groupe[k]], mDifferees[groupe[k]]);
+        n = 0;
+    };
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        Differees& d = mDifferees[s];
+        if (d.nRuns == 0)
+            continue;
+        const bool simple = QUORX_V4_SSE2 && cote && d.nRuns == 1 && (!d.triangle || mVoie[s].decompte == 0);
+        if (!simple)
+        {
+            TraiteDifferees(mVoie[s], d);
+            continue;
+        }
+        if (n > 0)
+        {
+            const Differees& g = mDifferees[groupe[0]];
+            if (g.triangle != d.triangle || g.sinus != d.sinus || g.runs[0].place != d.runs[0].place ||
+                g.runs[0].n != d.runs[0].n)
+                seuls();
+        }
+        groupe[n++] = s;
+        if (n == 4)
+        {
+            TraiteDifferees4(groupe);
+            n = 0;
+        }
+    }
+    seuls();
+}
+
+// Four slots' triangle and sine over one run of the same places, each lane making exactly the
+// operations of the single-slot loop.
+void COscillateur::TraiteDifferees4(const int64_t* groupe)
+{
+#if QUORX_V4_SSE2
+    Voie* v[4];
+    Differees* d[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        v[k] = &mVoie[groupe[k]];
+        d[k] = &mDifferees[groupe[k]];
+    }
+    const bool triangle = d[0]->triangle;
+    const bool sinus = d[0]->sinus;
+    const int64_t place = d[0]->runs[0].place;
+    const int64_t total = d[0]->runs[0].n;
+    const int64_t m = mMasque;
+    const int64_t recul = 2 * mQ;
+
+    Integrateur tri[4];
+    uint64_t cle[4];
+    for (int k = 0; k < 4; ++k)
+    {
+        const Voie& w = *v[k];
+        tri[k] = {w.decompte, w.acc, w.echelle, w.wMem, w.invFMem, w.z};
+        const Historique dernier{w.invFMem, w.wMem, 0, 0};
+        cle[k] = CleHistorique(dernier);
+    }
+    const __m128 fuite = _mm_set1_ps(mFuite);
+    const __m128 unMoinsFuite = _mm_set1_ps(mUnMoinsFuite);
+    __m128d acc01 = _mm_setr_pd(tri[0].acc, tri[1].acc);
+    __m128d acc23 = _mm_setr_pd(tri[2].acc, tri[3].acc);
+    __m128 echelle = _mm_setr_ps(tri[0].echelle, tri[1].echelle, tri[2].echelle, tri[3].echelle);
+    __m128d ech01 = _mm_cvtps_pd(echelle);
+    __m128d ech23 = _mm_cvtps_pd(_mm_movehl_ps(echelle, echelle));
+    __m128 z = _mm_setr_ps(tri[0].z, tri[1].z, tri[2].z, tri[3].z);
+
+    const __m128d taille = _mm_set1_pd(static_cast<double>(mTailleSinus));
+    const __m128d haut = _mm_set1_pd(static_cast<double>(mTailleSinus) - 1.0);
+    const __m128d moinsUn = _mm_set1_pd(-1.0);
+    __m128d ph01 = _mm_setr_pd(v[0]->sinusPhase, v[1]->sinusPhase);
+    __m128d ph23 = _mm_setr_pd(v[2]->sinusPhase, v[3]->sinusPhase);
+
+    const float* integr[4] = {d[0]->integr, d[1]->integr, d[2]->integr, d[3]->integr};
+    const float* pas[4] = {d[0]->pas, d[1]->pas, d[2]->pas, d[3]->pas};
+    const Historique* hist[4] = {v[0]->hist, v[1]->hist, v[2]->hist, v[3]->hist};
+    for (int64_t debut = 0; debut < total; debut += kSinusMorceau)
+    {
+        const int64_t l = std::min(kSinusMorceau, total - debut);
+        alignas(16) double phases[4][kSinusMorceau];
+        float sortie[4][kSinusMorceau];
+        float* const sorties[4] = {sortie[0], sortie[1], sortie[2], sortie[3]};
+        for (int64_t j = 0; j < l; ++j)
+        {
+            const int64_t i = debut + j;
+            if (triangle)
+            {
+                const int64_t r = (place + i - recul) & m;
+                int change = 0;
+                for (int k = 0; k < 4; ++k)
+                    change |= (CleHistorique(hist[k][r]) != cle[k]) << k;
+                if (change != 0) // a new width or frequency: those lanes rescale on their own
+                {
+                    alignas(16) double a[4];
+                    _mm_store_pd(a, acc01);
+                    _mm_store_pd(a + 2, acc23);
+                    for (int k = 0; k < 4; ++k)
+                    {
+                        tri[k].acc = a[k];
+                        if ((change >> k) & 1)
+                            Reechelle(tri[k], cle[k], hist[k][r]);
+                    }
+                    acc01 = _mm_setr_pd(tri[0].acc, tri[1].acc);
+                    acc23 = _mm_setr_pd(tri[2].acc, tri[3].acc);
+                    echelle = _mm_setr_ps(tri[0].echelle, tri[1].echelle, tri[2].echelle, tri[3].echelle);
+                    ech01 = _mm_cvtps_pd(echelle);
+                    ech23 = _mm_cvtps_pd(_mm_movehl_ps(echelle, echelle));
+                }
+                const __m128 x = V4F::Rassemble(integr, i).v;
+                acc01 = _mm_add_pd(acc01, _mm_cvtps_pd(x));
+                acc23 = _mm_add_pd(acc23, _mm_cvtps_pd(_mm_movehl_ps(x, x)));
+                const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(acc01, ech01)),
+                                               _mm_cvtpd_ps(_mm_mul_pd(acc23, ech23)));
+                z = AntiDenormal(V4F{_mm_add_ps(_mm_mul_ps(fuite, z), _mm_mul_ps(unMoinsFuite, y))}).v;
+                Disperse(sorties, j, V4F{_mm_sub_ps(y, z)});
+            }
+            if (sinus)
+            {
+                const __m128 p = V4F::Rassemble(pas, i).v;
+                __m128d x01 = _mm_add_pd(ph01, _mm_cvtps_pd(p));
+                __m128d x23 = _mm_add_pd(ph23, _mm_cvtps_pd(_mm_movehl_ps(p, p)));
+                for (;;)
+                {
+                    const __m128d h01 = _mm_cmpgt_pd(x01, haut);
+                    const __m128d h23 = _mm_cmpgt_pd(x23, haut);
+                    if ((_mm_movemask_pd(h01) | _mm_movemask_pd(h23)) == 0)
+                        break;
+                    x01 = _mm_sub_pd(x01, _mm_and_pd(h01, taille));
+                    x23 = _mm_sub_pd(x23, _mm_and_pd(h23, taille));
+                }
+                // Below -1 (or NaN): 0.
+                x01 = _mm_and_pd(x01, _mm_cmpgt_pd(x01, moinsUn));
+                x23 = _mm_and_pd(x23, _mm_cmpgt_pd(x23, moinsUn));
+                ph01 = x01;
+                ph23 = x23;
+                _mm_storel_pd(phases[0] + j, x01);
+                _mm_storeh_pd(phases[1] + j, x01);
+                _mm_storel_pd(phases[2] + j, x23);
+                _mm_storeh_pd(phases[3] + j, x23);
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+        {
+            if (triangle)
+            {
+                float* const fTriangle = v[k]->fifoTriangle;
+                const float* const o = sortie[k];
+                ParSegments(place + debut, l, m,
+                            [fTriangle, o](int64_t a, int64_t b, int64_t c)
+                            { std::memcpy(fTriangle + a, o + b, static_cast<size_t>(c) * sizeof(float)); });
+            }
+            if (sinus)
+                EcritSinus(*v[k], phases[k], l, place + debut);
+        }
+    }
+
+    alignas(16) double a[4];
+    alignas(16) double ph[4];
+    alignas(16) float zs[4];
+    _mm_store_pd(a, acc01);
+    _mm_store_pd(a + 2, acc23);
+    _mm_store_pd(ph, ph01);
+    _mm_store_pd(ph + 2, ph23);
+    _mm_store_ps(zs, z);
+    for (int k = 0; k < 4; ++k)
+    {
+        Voie& w = *v[k];
+        if (triangle)
+        {
+            w.acc = a[k];
+            w.echelle = tri[k].echelle;
+            w.wMem = tri[k].wMem;
+            w.invFMem = tri[k].invFMem;
+            w.z = zs[k];
+        }
+        if (sinus)
+            w.sinusPhase = ph[k];
+        d[k]->nRuns = 0;
+        d[k]->nPlaces = 0;
+    }
+#else
+    for (int k = 0; k < 4; ++k)
+        TraiteDifferees(mVoie[groupe[k]], mDifferees[groupe[k]]);
+#endif
 }
 
 // Commits an edge: a wrap (low part to high, `base` P), a width edge (high to low, `base` 0) or a
