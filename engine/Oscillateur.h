@@ -256,6 +256,7 @@ class COscillateur
     };
     NoteBloc CibleNote(const Voie& v, const Passe& ps) const;
     bool GestionNote(Voie& v, const NoteBloc& n);
+    float PasLargeur(float lisse, const NoteBloc& n, bool& glisse) const;
     void CalculParametres(Voie& v);
     void Demarrage(Voie& v);
     void AppliqueLargeur(Voie& v);

@@ -240,6 +240,19 @@ void COscillateur::Reechelle(Integrateur& t, uint64_t& cle, const Historique& h)
     cle = CleHistorique(h);
 }
 
+// One sample of the width's glide to the block's target, within the limits; the target itself
+// once within 0.001 of it (then `glisse` is false).
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline float
+COscillateur::PasLargeur(float lisse, const NoteBloc& n, bool& glisse) const
+{
+    const float w = BorneNaN(PasLissage(lisse, n.cible, mCoef04), n.lo, n.hi);
+    glisse = !(std::fabs(w - n.cible) <= 0.001f);
+    return glisse ? w : n.cible;
+}
+
 // Width and frequency of a slot for the block (and per sample while the width glides); returns
 // whether the width is still gliding. Defined here, beside the sample loop that calls it per
 // sample during a glide, so that it is inlined there.
@@ -251,12 +264,8 @@ COscillateur::GestionNote(Voie& v, const NoteBloc& n)
 {
     const float cible = n.cible;
     v.largeurCible = cible;
-    float w = BorneNaN(PasLissage(v.largeurLisse, cible, mCoef04), n.lo, n.hi);
     bool glisse = false;
-    if (v.resetDemande || std::fabs(w - cible) <= 0.001f)
-        w = cible;
-    else
-        glisse = true;
+    const float w = v.resetDemande ? cible : PasLargeur(v.largeurLisse, n, glisse);
     v.largeurLisse = w;
 
     if (n.f != v.f)
@@ -360,6 +369,8 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         maitre = v.inSynchro;
 
     const NoteBloc note = CibleNote(v, ps);
+    // Runs of samples at once, unless a test asks for the plain sample-by-sample loop to compare.
+    const bool courses = LargeurVecteurs() != 1;
 
     // The generator's running state lives in locals over the sample loop (the ring stores could
     // alias the slot's fields); the slot holds it again around every call that reads or moves it.
@@ -390,9 +401,13 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             traiteDifferees();
         float* const e = differees.integr + differees.nPlaces;
         float* const sp = differees.pas + differees.nPlaces;
+        // Short runs: plain loops rather than calls.
         ParSegments(debut - 2 * q, n, m,
                     [e, fIntegr](int64_t a, int64_t o, int64_t l)
-                    { std::memcpy(e + o, fIntegr + a, static_cast<size_t>(l) * sizeof(float)); });
+                    {
+                        for (int64_t j = 0; j < l; ++j)
+                            e[o + j] = fIntegr[a + j];
+                    });
         for (int64_t j = 0; j < n; ++j)
             sp[j] = sinusPas;
         differees.nPlaces += n;
@@ -458,31 +473,17 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     bool glisse = true;
     for (int64_t i = 0; i < bloc;)
     {
-        if (glisse)
-        {
-            // Without a pending reset the glide reads the sync state and moves only parameters.
-            if (v.resetDemande)
-            {
-                traiteDifferees();
-                range();
-                glisse = GestionNote(v, note);
-                charge();
-            }
-            else
-            {
-                v.etatSynchro = etatSynchro;
-                glisse = GestionNote(v, note);
-                chargeParametres();
-            }
-        }
-        // Free run: no glide or sync possible, no place left to regenerate before the marker,
-        // and either no edge pending (up to the sample that crosses the threshold) or an edge
-        // counting its Q samples below it (up to the sample that commits it). The samples left
-        // out go to the loop below. In between the phase is the only thing that moves, so the
-        // ring writes go in runs.
+        // Free run: no sync possible, no place left to regenerate before the marker, and either
+        // no edge pending (up to the sample that crosses the threshold) or an edge counting its Q
+        // samples below it (up to the sample that commits it). A width glide goes on alongside
+        // when it has nothing else to do: no restart, no frequency change waiting, the sync mode
+        // already taken over. The samples left out go to the loop below. In between the phase is
+        // the only thing that moves, so the ring writes go in runs.
         const bool libre = retard == 0 && etatSynchro == kSynchroRepos;
         const bool compte = etatSynchro == kFrontAttendu && retard > 0 && retard < q;
-        if (kLimitee && !glisse && (libre || compte) && (modeVerrou <= 0 || maitre == nullptr) &&
+        const bool glisseSeule =
+            !glisse || (!v.resetDemande && !v.freqChangee && note.f == v.f && modeVerrou == v.modeSynchro);
+        if (kLimitee && courses && glisseSeule && (libre || compte) && (modeVerrou <= 0 || maitre == nullptr) &&
             (marqueur == -1 || marqueur > curseur))
         {
             int64_t n = bloc - i;
@@ -497,13 +498,43 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             float naif[kCourseMax];
             double ph = phase;
             int64_t k = 0;
-            for (; k < n; ++k)
+            if (!glisse)
             {
-                const double x = ph - dp;
-                if ((seuil >= x) != compte)
-                    break;
-                ph = x;
-                naif[k] = static_cast<float>(x);
+                for (; k < n; ++k)
+                {
+                    const double x = ph - dp;
+                    if ((seuil >= x) != compte)
+                        break;
+                    ph = x;
+                    naif[k] = static_cast<float>(x);
+                }
+            }
+            else
+            {
+                // The glide's sample first (the sample loop's width step), unless the sample is
+                // left to the loop below.
+                float lisse = v.largeurLisse;
+                bool changee = false;
+                for (; k < n; ++k)
+                {
+                    const double x = ph - dp;
+                    if ((seuil >= x) != compte)
+                        break;
+                    if (glisse)
+                    {
+                        lisse = PasLargeur(lisse, note, glisse);
+                        changee |= lisse != largeurUtilisee;
+                    }
+                    ph = x;
+                    naif[k] = static_cast<float>(x);
+                }
+                if (k > 0)
+                {
+                    v.largeurCible = note.cible;
+                    v.largeurLisse = lisse;
+                    if (libre && changee) // a width edge or period start takes it up
+                        v.largeurChangee = true;
+                }
             }
             if (k > 0)
             {
@@ -536,6 +567,23 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 curseur += k;
                 i += k;
                 continue;
+            }
+        }
+        if (glisse)
+        {
+            // Without a pending reset the glide reads the sync state and moves only parameters.
+            if (v.resetDemande)
+            {
+                traiteDifferees();
+                range();
+                glisse = GestionNote(v, note);
+                charge();
+            }
+            else
+            {
+                v.etatSynchro = etatSynchro;
+                glisse = GestionNote(v, note);
+                chargeParametres();
             }
         }
         if (kLimitee)

@@ -360,8 +360,9 @@ bool MemesBits(const std::vector<float>& a, const std::vector<float>& b)
 }
 } // namespace
 
-// The banks that render their sounding slots side by side (four or eight lanes) give every
-// output sample bit for bit as when each slot renders on its own.
+// The banks that render their sounding slots side by side (four or eight lanes), and the
+// oscillators writing runs of samples at once, give every output sample bit for bit as when
+// each slot renders on its own, sample by sample.
 TEST(MoteurComplet, SlotsSideBySideRenderTheSameSamplesAsOneByOne)
 {
     const Largeur cas[] = {
