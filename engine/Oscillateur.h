@@ -305,7 +305,7 @@ class COscillateur
     };
     void TraiteDifferees(Voie& v, Differees& d);
     template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, const Differees& d);
-    void PasseDifferees();
+    void Differe(int64_t s, bool fin);
     void TraiteDifferees4(const int64_t* groupe);
     void Reechelle(Integrateur& t, uint64_t& cle, const Historique& h) const;
     float EchelleTriangle(float largeur, float inverse) const;
@@ -376,6 +376,8 @@ class COscillateur
     SortieVoies<int64_t> mSynchro;
     float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
     Differees mDifferees[kNbrVoies];
+    int64_t mGroupe[4] = {}; // slots waiting to go side by side
+    int64_t mNbrGroupe = 0;
 
     // Sine places of the slot being generated whose interpolation is still to be written.
 };

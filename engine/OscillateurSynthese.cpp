@@ -165,6 +165,7 @@ void COscillateur::Synthese()
             ps.carreMaintenu = ps.carre || ps.triangle;
             GenerationOscillateurs(v, ps);
             SortieEch(s, v, ps);
+            Differe(s, false);
         }
         else if (v.demarre)
         {
@@ -172,7 +173,7 @@ void COscillateur::Synthese()
             v.demarre = false;
         }
     }
-    PasseDifferees();
+    Differe(-1, true);
     mLecture = (mLecture + mBloc) & mMasque;
 }
 
@@ -392,24 +393,15 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         if (kDiffere && differees.nRuns > 0)
             TraiteDifferees(v, differees);
     };
-    // Places [debut, debut + n) reached for the first time.
-    auto differe = [&](int64_t debut, int64_t n)
+    // Room for n more places, the pending ones worked out first when there is none.
+    auto reserve = [&](int64_t n)
     {
-        if (!kDiffere)
-            return;
         if (differees.nPlaces + n > Differees::kPlaces || differees.nRuns == Differees::kRuns)
             traiteDifferees();
-        float* const e = differees.integr + differees.nPlaces;
-        float* const sp = differees.pas + differees.nPlaces;
-        // Short runs: plain loops rather than calls.
-        ParSegments(debut - 2 * q, n, m,
-                    [e, fIntegr](int64_t a, int64_t o, int64_t l)
-                    {
-                        for (int64_t j = 0; j < l; ++j)
-                            e[o + j] = fIntegr[a + j];
-                    });
-        for (int64_t j = 0; j < n; ++j)
-            sp[j] = sinusPas;
+    };
+    // The n places from debut, their entries already written, join the runs.
+    auto ajouteRun = [&](int64_t debut, int64_t n)
+    {
         differees.nPlaces += n;
         if (differees.nRuns > 0)
         {
@@ -422,6 +414,16 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         }
         differees.runs[differees.nRuns] = {debut, n};
         ++differees.nRuns;
+    };
+    // One place reached for the first time.
+    auto differe = [&](int64_t place)
+    {
+        if (!kDiffere)
+            return;
+        reserve(1);
+        differees.integr[differees.nPlaces] = fIntegr[(place - 2 * q) & m];
+        differees.pas[differees.nPlaces] = sinusPas;
+        ajouteRun(place, 1);
     };
     // What the sample loop moves itself...
     auto chargeCourant = [&]
@@ -495,9 +497,37 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 n = kCourseMax;
             const double seuil = static_cast<double>(haute ? seuilHaut : seuilBas);
             const double dp = static_cast<double>(pas);
-            float naif[kCourseMax];
+            // One loop does it all, so that a run costs one unpredictable exit.
+            const bool garde = kDiffere && marqueur == -1; // places reached for the first time
+            if (garde)
+                reserve(n);
+            float* const e = differees.integr + differees.nPlaces;
+            float* const sp = differees.pas + differees.nPlaces;
+            const int64_t recul = 2 * q;
+            const int64_t c0 = compteur;
+            float lisse = v.largeurLisse;
+            bool changee = false;
+            const bool glissait = glisse;
             double ph = phase;
             int64_t k = 0;
+            const auto ecrit = [&](int64_t j, double x)
+            {
+                const int64_t c = (curseur + j) & m;
+                if (kScie)
+                    fScie[c] += static_cast<float>(x);
+                if (kCarre)
+                    fCarre[c] += carre;
+                if (kTriangle)
+                    fIntegr[c] += triNiveau;
+                const int64_t cj = c0 + (j + 1) * os;
+                fSynchro[c] = cj;
+                hist[c] = {invF, largeurUtilisee, cj, largeurW};
+                if (garde)
+                {
+                    e[j] = fIntegr[(curseur + j - recul) & m];
+                    sp[j] = sinusPas;
+                }
+            };
             if (!glisse)
             {
                 for (; k < n; ++k)
@@ -506,60 +536,38 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                     if ((seuil >= x) != compte)
                         break;
                     ph = x;
-                    naif[k] = static_cast<float>(x);
+                    ecrit(k, x);
                 }
             }
             else
             {
-                // The glide's sample first (the sample loop's width step), unless the sample is
-                // left to the loop below.
-                float lisse = v.largeurLisse;
-                bool changee = false;
                 for (; k < n; ++k)
                 {
                     const double x = ph - dp;
                     if ((seuil >= x) != compte)
                         break;
+                    // The glide's sample (the sample loop's width step), unless the sample is
+                    // left to the loop below.
                     if (glisse)
                     {
                         lisse = PasLargeur(lisse, note, glisse);
                         changee |= lisse != largeurUtilisee;
                     }
                     ph = x;
-                    naif[k] = static_cast<float>(x);
+                    ecrit(k, x);
                 }
-                if (k > 0)
+            }
+            if (k > 0)
+            {
+                if (glissait)
                 {
                     v.largeurCible = note.cible;
                     v.largeurLisse = lisse;
                     if (libre && changee) // a width edge or period start takes it up
                         v.largeurChangee = true;
                 }
-            }
-            if (k > 0)
-            {
-                const int64_t c0 = compteur;
-                ParSegments(curseur, k, m,
-                            [&](int64_t a, int64_t o, int64_t l)
-                            {
-                                for (int64_t j = 0; j < l; ++j)
-                                {
-                                    if (kScie)
-                                        fScie[a + j] += naif[o + j];
-                                    if (kCarre)
-                                        fCarre[a + j] += carre;
-                                    if (kTriangle)
-                                        fIntegr[a + j] += triNiveau;
-                                }
-                                for (int64_t j = 0; j < l; ++j)
-                                {
-                                    const int64_t cj = c0 + (o + j + 1) * os;
-                                    fSynchro[a + j] = cj;
-                                    hist[a + j] = {invF, largeurUtilisee, cj, largeurW};
-                                }
-                            });
-                if (marqueur == -1)
-                    differe(curseur, k);
+                if (garde)
+                    ajouteRun(curseur, k);
                 if (compte)
                     retard += k;
                 phase = ph;
@@ -653,7 +661,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         // Triangle and sine once per place, not again when the place is generated a second time.
         if (marqueur == -1 || marqueur == curseur)
         {
-            differe(curseur, 1);
+            differe(curseur);
             if (marqueur == curseur)
                 marqueur = -1;
         }
@@ -736,46 +744,44 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
     v.sinusPhase = sinusPhase;
 }
 
-// The triangle and sine the slots left for the bank's pass, after the block's outputs: the output
-// read positions lie behind the places they write. Slots whose places are one plain run (the
-// usual case) go four side by side.
-void COscillateur::PasseDifferees()
+// The triangle and sine a slot left for later, once its block's outputs are out (the output read
+// positions lie behind the places they write). Slots whose places are one plain run (the usual
+// case) wait to go four side by side, while their rings are still near in the cache; `fin`
+// takes the rest.
+void COscillateur::Differe(int64_t s, bool fin)
 {
-    const bool cote = LargeurVecteurs() != 1; // tests impose 1 to compare with the slot-by-slot loop
-    int64_t groupe[4];
-    int64_t n = 0;
-    auto seuls = [&]
+    auto seuls = [this]
     {
-        for (int64_t k = 0; k < n; ++k)
-            TraiteDifferees(mVoie[groupe[k]], mDifferees[groupe[k]]);
-        n = 0;
+        for (int64_t k = 0; k < mNbrGroupe; ++k)
+            TraiteDifferees(mVoie[mGroupe[k]], mDifferees[mGroupe[k]]);
+        mNbrGroupe = 0;
     };
-    for (int64_t s = 0; s < kNbrVoies; ++s)
+    if (s >= 0 && mDifferees[s].nRuns > 0)
     {
         Differees& d = mDifferees[s];
-        if (d.nRuns == 0)
-            continue;
+        const bool cote = LargeurVecteurs() != 1; // tests impose 1 to compare with the slot-by-slot loop
         const bool simple = QUORX_V4_SSE2 && cote && d.nRuns == 1 && (!d.triangle || mVoie[s].decompte == 0);
         if (!simple)
-        {
             TraiteDifferees(mVoie[s], d);
-            continue;
-        }
-        if (n > 0)
+        else
         {
-            const Differees& g = mDifferees[groupe[0]];
-            if (g.triangle != d.triangle || g.sinus != d.sinus || g.runs[0].place != d.runs[0].place ||
-                g.runs[0].n != d.runs[0].n)
-                seuls();
-        }
-        groupe[n++] = s;
-        if (n == 4)
-        {
-            TraiteDifferees4(groupe);
-            n = 0;
+            if (mNbrGroupe > 0)
+            {
+                const Differees& g = mDifferees[mGroupe[0]];
+                if (g.triangle != d.triangle || g.sinus != d.sinus || g.runs[0].place != d.runs[0].place ||
+                    g.runs[0].n != d.runs[0].n)
+                    seuls();
+            }
+            mGroupe[mNbrGroupe++] = s;
+            if (mNbrGroupe == 4)
+            {
+                TraiteDifferees4(mGroupe);
+                mNbrGroupe = 0;
+            }
         }
     }
-    seuls();
+    if (fin)
+        seuls();
 }
 
 // Four slots' triangle and sine over one run of the same places, each lane making exactly the
