@@ -471,6 +471,17 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
         charge();
     };
+    // One place's naive values and period count into the rings.
+    const auto anneaux = [&](int64_t c, double x, int64_t cj)
+    {
+        if (kScie)
+            fScie[c] += static_cast<float>(x);
+        if (kCarre)
+            fCarre[c] += carre;
+        if (kTriangle)
+            fIntegr[c] += triNiveau;
+        fSynchro[c] = cj;
+    };
     charge();
     bool glisse = true;
     for (int64_t i = 0; i < bloc;)
@@ -513,14 +524,8 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             const auto ecrit = [&](int64_t j, double x)
             {
                 const int64_t c = (curseur + j) & m;
-                if (kScie)
-                    fScie[c] += static_cast<float>(x);
-                if (kCarre)
-                    fCarre[c] += carre;
-                if (kTriangle)
-                    fIntegr[c] += triNiveau;
                 const int64_t cj = c0 + (j + 1) * os;
-                fSynchro[c] = cj;
+                anneaux(c, x, cj);
                 hist[c] = {invF, largeurUtilisee, cj, largeurW};
                 if (garde)
                 {
@@ -644,14 +649,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 }
             }
 
-            const int64_t c = curseur & m;
-            if (kScie)
-                fScie[c] += static_cast<float>(phase);
-            if (kCarre)
-                fCarre[c] += carre;
-            if (kTriangle)
-                fIntegr[c] += triNiveau;
-            fSynchro[c] = compteur;
+            anneaux(curseur & m, phase, compteur);
         }
         else
         {
