@@ -378,6 +378,4 @@ class COscillateur
     Differees mDifferees[kNbrVoies];
     int64_t mGroupe[4] = {}; // slots waiting to go side by side
     int64_t mNbrGroupe = 0;
-
-    // Sine places of the slot being generated whose interpolation is still to be written.
 };

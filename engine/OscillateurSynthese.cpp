@@ -10,7 +10,6 @@
 
 namespace
 {
-
 // Edge imperfections: steps fall a little short of 1 at low frequencies, more for bank II.
 void FacteursFront(float f, double k, double& scie, double& carre)
 {
@@ -177,8 +176,8 @@ void COscillateur::Synthese()
     mLecture = (mLecture + mBloc) & mMasque;
 }
 
-// Integral of the band-limited pulse, scaled to a peak-to-peak of 1, with a slow leak against DC,
-// for the place whose history and integrator ring entry are at r.
+// Integral of the band-limited pulse, scaled to a peak-to-peak of 1, with a slow leak against DC:
+// the next place, from the history entry and the integrator ring entry it reads.
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
@@ -491,7 +490,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         // samples below it (up to the sample that commits it). A width glide goes on alongside
         // when it has nothing else to do: no restart, no frequency change waiting, the sync mode
         // already taken over. The samples left out go to the loop below. In between the phase is
-        // the only thing that moves, so the ring writes go in runs.
+        // the only thing that moves, so a run needs none of the loop's state tests.
         const bool libre = retard == 0 && etatSynchro == kSynchroRepos;
         const bool compte = etatSynchro == kFrontAttendu && retard > 0 && retard < q;
         const bool glisseSeule =
