@@ -330,9 +330,12 @@ void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
         ++blocs;
     }
     // One block is generated well ahead of what the output reads now, and its triangle and sine
-    // can wait for the bank's pass; after a restart the output reads what was just generated.
+    // can wait until the output is out, provided the ring is long enough that the output's clearing
+    // behind the read position stays clear of them; after a restart the output reads what was
+    // just generated.
     Differees& d = mDifferees[&v - mVoie];
-    if (blocs != 1 && d.nRuns > 0)
+    const bool plusTard = blocs == 1 && mTailleFifo >= mAvance + 3 * mBloc;
+    if (!plusTard && d.nRuns > 0)
         TraiteDifferees(v, d);
 }
 
