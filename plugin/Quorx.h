@@ -460,6 +460,12 @@ class Quorx : public AudioEffectX,
     void RefreshSelectionHeld();
     // Parameters 2093..2095 := index / count (0 for an empty list), stored and shown.
     void PublishSelection();
+    // Selects (bank, subBank, preset), each wrapped into its list; the caller holds the selection
+    // and the tree.
+    void WrapSelectionHeld(long bank, long subBank, long preset);
+    // Selects (bank, subBank, preset) that way and loads it, taking the engine, the selection and
+    // the tree in that order; the caller holds none of them and has a tree.
+    int SelectAndLoad(long bank, long subBank, long preset);
     // Notes the tree's objects at the selected indices; the caller holds the selection and the tree.
     void RememberSelectedItems();
     // The preset's files at folder numbers (bank, subBank, preset) from the program, with the

@@ -436,18 +436,7 @@ long Quorx::SupprimeRepertoireBanque(long bank, long subBank)
             return static_cast<long>(mNbSubBanks);
         }
     }
-    EngineAccess access(*this, false);
-    SelectionHold hold(*this);
-    mBankIndex = bank;
-    mSubBankIndex = 0;
-    mPresetIndex = 0;
-    {
-        PresetTree::ReadLock tree(*ptree);
-        mNbSubBanks = Count(ptree->GetNbrBanque(static_cast<int>(bank)));
-        mNbPresets = Count(ptree->GetNbrInstrument(static_cast<int>(bank), 0));
-    }
-    PublishSelection();
-    return ReadModularParameter();
+    return SelectAndLoad(bank, 0, 0);
 }
 
 long Quorx::SupprimeRepertoireInstrument(long bank, long subBank, long preset)
@@ -468,15 +457,5 @@ long Quorx::SupprimeRepertoireInstrument(long bank, long subBank, long preset)
             return static_cast<long>(mNbPresets);
         }
     }
-    EngineAccess access(*this, false);
-    SelectionHold hold(*this);
-    mBankIndex = bank;
-    mSubBankIndex = subBank;
-    mPresetIndex = 0;
-    {
-        PresetTree::ReadLock tree(*ptree);
-        mNbPresets = Count(ptree->GetNbrInstrument(static_cast<int>(bank), static_cast<int>(subBank)));
-    }
-    PublishSelection();
-    return ReadModularParameter();
+    return SelectAndLoad(bank, subBank, 0);
 }

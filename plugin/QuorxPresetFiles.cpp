@@ -23,18 +23,10 @@ using quorx::record::CopyRecord;
 using quorx::record::StoreFloat;
 using quorx::selection::Count;
 using quorx::selection::CutName;
+using quorx::selection::Wrap;
 
 namespace
 {
-int64_t Wrap(int64_t index, int64_t count)
-{
-    if (count <= 0 || index >= count)
-        return 0;
-    if (index < 0)
-        return count - 1;
-    return index;
-}
-
 // A file access object the tree opened, closed and deleted however the caller leaves.
 struct OpenFile
 {
@@ -228,13 +220,8 @@ int Quorx::ReadModularParameter()
     if (!copying)
         QuorxDefaut();
 
-    mNbBanks = Count(ptree->GetNbrFichiers());
-    mBankIndex = Wrap(mBankIndex, mNbBanks);
-    mNbSubBanks = Count(ptree->GetNbrBanque(static_cast<int>(mBankIndex)));
-    mSubBankIndex = Wrap(mSubBankIndex, mNbSubBanks);
-    mNbPresets =
-        Count(ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex)));
-    mPresetIndex = Wrap(mPresetIndex, mNbPresets);
+    WrapSelectionHeld(static_cast<long>(mBankIndex), static_cast<long>(mSubBankIndex),
+                      static_cast<long>(mPresetIndex));
     RememberSelectedItems();
     // The stored fractions name the preset loaded: the re-application below turns them back into
     // these indices.

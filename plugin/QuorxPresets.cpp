@@ -15,21 +15,13 @@
 #include <cstring>
 
 using quorx::selection::Count;
+using quorx::selection::Wrap;
 using quorx::selection::CutName;
 using quorx::selection::FindItem;
 using quorx::selection::FindName;
 
 namespace
 {
-int64_t Wrap(int64_t index, int64_t count)
-{
-    if (count <= 0 || index >= count)
-        return 0;
-    if (index < 0)
-        return count - 1;
-    return index;
-}
-
 // Program floats of the tuning and pop-up preferences.
 constexpr int kMasterTuneFloat = 1336;
 constexpr int kFirstDetuneFloat = 1337;
@@ -72,22 +64,31 @@ int Quorx::SetIndicePreset(long bank, long subBank, long preset)
         ~Lower() { lock->fetch_sub(1, std::memory_order_acq_rel); }
     } lower{lock};
 
-    EngineAccess access(*this, false);
     if (ptree == nullptr)
         return 1;
+    return SelectAndLoad(bank, subBank, preset);
+}
+
+int Quorx::SelectAndLoad(long bank, long subBank, long preset)
+{
+    EngineAccess access(*this, false); // the load follows: the engine comes before the selection
     SelectionHold hold(*this);
     {
         PresetTree::ReadLock tree(*ptree);
-        mNbBanks = Count(ptree->GetNbrFichiers());
-        mBankIndex = Wrap(bank, mNbBanks);
-        mNbSubBanks = Count(ptree->GetNbrBanque(static_cast<int>(mBankIndex)));
-        mSubBankIndex = Wrap(subBank, mNbSubBanks);
-        mNbPresets =
-            Count(ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex)));
-        mPresetIndex = Wrap(preset, mNbPresets);
+        WrapSelectionHeld(bank, subBank, preset);
     }
     PublishSelection();
     return ReadModularParameter();
+}
+
+void Quorx::WrapSelectionHeld(long bank, long subBank, long preset)
+{
+    mNbBanks = Count(ptree->GetNbrFichiers());
+    mBankIndex = Wrap(bank, mNbBanks);
+    mNbSubBanks = Count(ptree->GetNbrBanque(static_cast<int>(mBankIndex)));
+    mSubBankIndex = Wrap(subBank, mNbSubBanks);
+    mNbPresets = Count(ptree->GetNbrInstrument(static_cast<int>(mBankIndex), static_cast<int>(mSubBankIndex)));
+    mPresetIndex = Wrap(preset, mNbPresets);
 }
 
 int Quorx::SetIndiceFichier(long bank)

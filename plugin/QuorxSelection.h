@@ -77,6 +77,15 @@ inline int64_t Count(int count)
 {
     return count > 0 ? count : 0;
 }
+// An index in a list of count: past the end goes to the start, below it to the last.
+inline int64_t Wrap(int64_t index, int64_t count)
+{
+    if (count <= 0 || index >= count)
+        return 0;
+    if (index < 0)
+        return count - 1;
+    return index;
+}
 } // namespace quorx::selection
 
 class Quorx::SelectionHold

@@ -2,19 +2,38 @@
 // before the first instance reads it.
 #pragma once
 
+#include "Encoder.h"
 #include "TestDataRoot.h"
 #include "TestQuorx.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <system_error>
 
 namespace quorxtest
 {
+// The voice blocks RoundTripValue gives the eight positions (ids 2000..2007).
+inline constexpr int kRoundTripBlocks[8] = {3, 0, 6, 1, 7, 2, 5, 4};
+
+// A value for preset id `id` in [low, high] that the preset files give back exactly: the voice
+// blocks 2000..2007 each referred to once, any float for scrambled values, and for plain lines
+// (seven significant digits) at most six decimals, four over wide spans.
+inline float RoundTripValue(int id, float low, float high, std::mt19937& random)
+{
+    if (id >= 2000 && id <= 2007)
+        return float(kRoundTripBlocks[id - 2000]);
+    if (id < 496 && Encoder::isScrambledIndex(id % 62))
+        return std::uniform_real_distribution<float>(low, high)(random);
+    const double step = high - low > 2.0f ? 1e-4 : 1e-6;
+    return float(std::round(std::uniform_real_distribution<double>(low, high)(random) / step) * step);
+}
+
 class InstrumentLibraryTest : public ::testing::Test
 {
   protected:

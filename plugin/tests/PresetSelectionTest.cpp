@@ -34,7 +34,7 @@ using quorxtest::kVolume;
 constexpr VstInt32 kMaker = CCONST('V', 'e', 'l', 'X');
 constexpr int kAll = 2;
 
-class SelectionQuorx : public TestQuorx
+class SelectionQuorx : public quorxtest::SelectionReadout<TestQuorx>
 {
   public:
     std::string pathName()
@@ -43,17 +43,6 @@ class SelectionQuorx : public TestQuorx
         getChunk(&data);
         const auto* program = static_cast<const ParamProgramme*>(data);
         return std::string(program->pathName, strnlen(program->pathName, sizeof program->pathName));
-    }
-    std::vector<long> selection() const
-    {
-        return {GetIndiceFichier(), GetIndiceBanque(), GetIndiceInstrument()};
-    }
-    std::vector<float> fractions() { return {getParameter(2093), getParameter(2094), getParameter(2095)}; }
-    std::vector<float> expectedFractions() const
-    {
-        auto f = [](long index, long count) { return count > 0 ? float(index) / float(count) : 0.0f; };
-        return {f(GetIndiceFichier(), GetNbrFichierCourant()), f(GetIndiceBanque(), GetNbrBanqueCourante()),
-                f(GetIndiceInstrument(), GetNbrInstrumentCourant())};
     }
     VstIntPtr dispatch(VstInt32 opcode, VstInt32 index, VstIntPtr value, void* ptr, float opt)
     {

@@ -47,10 +47,10 @@ VstIntPtr VSTCALLBACK QuietHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, 
 
 // The instrument as the audio thread drives it: MIDI {status, d1, d2} handed over as a host
 // does, then one buffer rendered.
-class AudioQuorx : public Quorx
+class AudioQuorx : public quorxtest::SelectionReadout<Quorx>
 {
   public:
-    AudioQuorx() : Quorx(&QuietHost)
+    AudioQuorx() : SelectionReadout(&QuietHost)
     {
         setSampleRate(44100.0f);
         setBlockSize(kFrames);
@@ -90,17 +90,6 @@ class AudioQuorx : public Quorx
                 if (!std::isfinite(sample))
                     return false;
         return true;
-    }
-    std::vector<long> selection() const
-    {
-        return {GetIndiceFichier(), GetIndiceBanque(), GetIndiceInstrument()};
-    }
-    std::vector<float> fractions() { return {getParameter(2093), getParameter(2094), getParameter(2095)}; }
-    std::vector<float> expectedFractions() const
-    {
-        auto f = [](long index, long count) { return count > 0 ? float(index) / float(count) : 0.0f; };
-        return {f(GetIndiceFichier(), GetNbrFichierCourant()), f(GetIndiceBanque(), GetNbrBanqueCourante()),
-                f(GetIndiceInstrument(), GetNbrInstrumentCourant())};
     }
 
   private:

@@ -139,22 +139,11 @@ TEST_F(QuorxExchange, ExportedItemsImportAsNewBanksWithEveryParameterBack)
         // Values a plain line holds exactly (six decimals), any float for the scrambled ones, and
         // every voice block referred to once: eight patch files.
         std::mt19937 random(5);
-        const int order[8] = {3, 0, 6, 1, 7, 2, 5, 4};
         for (int id : WrittenIds())
         {
             float low = 0.0f, high = 1.0f;
             ASSERT_TRUE(PresetFiles::ValueRange(id, low, high));
-            float value;
-            if (id >= 2000 && id <= 2007)
-                value = float(order[id - 2000]);
-            else if (id < 496 && Encoder::isScrambledIndex(id % 62))
-                value = std::uniform_real_distribution<float>(low, high)(random);
-            else
-            {
-                const double step = high - low > 2.0f ? 1e-4 : 1e-6;
-                value = float(std::round(std::uniform_real_distribution<double>(low, high)(random) / step) *
-                              step);
-            }
+            const float value = quorxtest::RoundTripValue(id, low, high, random);
             written[id] = value;
             q.setParameter(id, value);
         }

@@ -109,22 +109,11 @@ TEST_F(QuorxPresetFiles, SavingAndLoadingGivesBackEveryParameterBitForBit)
     // scrambled values are any float of the span. Every block is referred to once.
     std::mt19937 random(11);
     std::map<int, float> written;
-    int order[8] = {3, 0, 6, 1, 7, 2, 5, 4};
     for (int id : WrittenIds())
     {
         float low = 0.0f, high = 1.0f;
         ASSERT_TRUE(PresetFiles::ValueRange(id, low, high));
-        float value;
-        if (id >= 2000 && id <= 2007)
-            value = float(order[id - 2000]);
-        else if (id < 496 && Encoder::isScrambledIndex(id % 62))
-            value = std::uniform_real_distribution<float>(low, high)(random);
-        else
-        {
-            const double step = high - low > 2.0f ? 1e-4 : 1e-6;
-            value =
-                float(std::round(std::uniform_real_distribution<double>(low, high)(random) / step) * step);
-        }
+        const float value = quorxtest::RoundTripValue(id, low, high, random);
         written[id] = value;
         q.setParameter(id, value);
     }
@@ -138,7 +127,7 @@ TEST_F(QuorxPresetFiles, SavingAndLoadingGivesBackEveryParameterBitForBit)
     for (const auto& [id, value] : written)
         EXPECT_EQ(Bits(q.getParameter(id)), Bits(value)) << "id " << id << " written " << value;
     for (int position = 0; position < 8; ++position)
-        EXPECT_EQ(q.GetVoicePatch(position), order[position]);
+        EXPECT_EQ(q.GetVoicePatch(position), quorxtest::kRoundTripBlocks[position]);
 }
 
 TEST_F(QuorxPresetFiles, SharedPatchesAreWrittenOnceAndStalePatchFilesGo)

@@ -2,8 +2,33 @@
 // own VOLUME, so the preset loaded can be told from the sound's parameters.
 #pragma once
 
+#include <vector>
+
 namespace quorxtest
 {
+// What the selection tests read of an instrument: the selected indices, the selection parameters
+// 2093..2095, and the fractions those should hold (index over count, 0 for an empty list).
+template <class Instrument> class SelectionReadout : public Instrument
+{
+  public:
+    using Instrument::Instrument;
+    std::vector<long> selection() const
+    {
+        return {this->GetIndiceFichier(), this->GetIndiceBanque(), this->GetIndiceInstrument()};
+    }
+    std::vector<float> fractions()
+    {
+        return {this->getParameter(2093), this->getParameter(2094), this->getParameter(2095)};
+    }
+    std::vector<float> expectedFractions() const
+    {
+        auto f = [](long index, long count) { return count > 0 ? float(index) / float(count) : 0.0f; };
+        return {f(this->GetIndiceFichier(), this->GetNbrFichierCourant()),
+                f(this->GetIndiceBanque(), this->GetNbrBanqueCourante()),
+                f(this->GetIndiceInstrument(), this->GetNbrInstrumentCourant())};
+    }
+};
+
 constexpr int kVolume = 515; // VOLUME
 
 struct Item
