@@ -168,6 +168,14 @@ int Quorx::WriteModularParameter()
         for (int level = from; level < 3; ++level)
             CutName(names[level - from].text, mCurrentNames[level]);
     };
+    // The index of the preset the tree named `name` in the target sub-bank (-1: none).
+    auto presetNamed = [this, &target](const char* name)
+    {
+        PresetTree::ReadLock tree(*ptree);
+        const CBank* bank = ptree->GetBankAt(target.bank);
+        const CSubBank* subBank = bank != nullptr ? bank->GetSubBankAt(target.subBank) : nullptr;
+        return subBank != nullptr ? subBank->SearchPresetName(name) : -1;
+    };
     if (!request[kBank] && !origin)
     {
         if (target.bank < 0)
@@ -198,10 +206,7 @@ int Quorx::WriteModularParameter()
             TreeName name(mCurrentNames[kPreset]);
             if (ptree->CreerRepertoireInstrument(name.text, target.bank, target.subBank) != 0)
                 return 1;
-            PresetTree::ReadLock tree(*ptree);
-            const CBank* bank = ptree->GetBankAt(target.bank);
-            const CSubBank* subBank = bank != nullptr ? bank->GetSubBankAt(target.subBank) : nullptr;
-            target.preset = subBank != nullptr ? subBank->SearchPresetName(name.text) : -1;
+            target.preset = presetNamed(name.text);
             takeNames(kPreset, &name);
             std::memcpy(mPendingNames, mCurrentNames, sizeof mPendingNames);
         }
@@ -241,10 +246,7 @@ int Quorx::WriteModularParameter()
         if (target.subBank < 0 ||
             ptree->CreerRepertoireInstrument(name.text, target.bank, target.subBank) != 0)
             return 1;
-        PresetTree::ReadLock tree(*ptree);
-        const CBank* bank = ptree->GetBankAt(target.bank);
-        const CSubBank* subBank = bank != nullptr ? bank->GetSubBankAt(target.subBank) : nullptr;
-        target.preset = subBank != nullptr ? subBank->SearchPresetName(name.text) : -1;
+        target.preset = presetNamed(name.text);
         takeNames(kPreset, &name);
     }
     std::memcpy(mPendingNames, mCurrentNames, sizeof mPendingNames);
