@@ -499,6 +499,10 @@ struct LotEchelle
 
 namespace noyau4
 {
+inline void ChargeTanh(V4I j, V4F& a, V4F& b)
+{
+    ChargePaires(&kPairesTanh.p[0].t, j, a, b);
+}
 #include "FiltrageNoyau.inc"
 } // namespace noyau4
 
@@ -507,6 +511,50 @@ namespace noyau4
 #pragma GCC target("avx2")
 namespace noyau8
 {
+// The 49 entries and steps as seven vectors of eight each.
+struct TanhVecteurs
+{
+    alignas(32) float t[56];
+    alignas(32) float d[56];
+};
+constexpr TanhVecteurs FaitTanhVecteurs()
+{
+    TanhVecteurs r{};
+    for (int j = 0; j < 49; ++j)
+    {
+        r.t[j] = kPairesTanh.p[j].t;
+        r.d[j] = kPairesTanh.p[j].d;
+    }
+    return r;
+}
+constexpr TanhVecteurs kTanhVecteurs = FaitTanhVecteurs();
+
+// Entry and step j (0..48) of every lane: permutes within each vector of eight, then blends on
+// the bits 3, 4 and 5 of j (gathers are slow on some processors).
+inline __m256 Choisit(const float* tab, __m256i j, __m256 b3, __m256 b4, __m256 b5)
+{
+    const __m256 p0 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab), j);
+    const __m256 p1 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 8), j);
+    const __m256 p2 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 16), j);
+    const __m256 p3 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 24), j);
+    const __m256 p4 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 32), j);
+    const __m256 p5 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 40), j);
+    const __m256 p6 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 48), j);
+    const __m256 q0 = _mm256_blendv_ps(p0, p1, b3);
+    const __m256 q1 = _mm256_blendv_ps(p2, p3, b3);
+    const __m256 q2 = _mm256_blendv_ps(p4, p5, b3);
+    const __m256 r0 = _mm256_blendv_ps(q0, q1, b4);
+    const __m256 r1 = _mm256_blendv_ps(q2, p6, b4);
+    return _mm256_blendv_ps(r0, r1, b5);
+}
+inline void ChargeTanh(V8I j, V8F& a, V8F& b)
+{
+    const __m256 b3 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 28));
+    const __m256 b4 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 27));
+    const __m256 b5 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 26));
+    a.v = Choisit(kTanhVecteurs.t, j.v, b3, b4, b5);
+    b.v = Choisit(kTanhVecteurs.d, j.v, b3, b4, b5);
+}
 #include "FiltrageNoyau.inc"
 } // namespace noyau8
 #pragma GCC pop_options
