@@ -101,6 +101,35 @@ inline void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, con
     }
 }
 
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The same, eight at a time; only where Avx2Disponible() says so.
+template <bool kScie, bool kCarre, bool kIntegr>
+void AjouteProduits8(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l, float gS,
+                     float gC, float gI)
+{
+    int64_t k = 0;
+    const __m256 vS = _mm256_set1_ps(gS), vC = _mm256_set1_ps(gC), vI = _mm256_set1_ps(gI);
+    for (; k + 8 <= l; k += 8)
+    {
+        if (kScie)
+            _mm256_storeu_ps(dS + k, _mm256_add_ps(_mm256_loadu_ps(dS + k),
+                                                   _mm256_mul_ps(vS, _mm256_loadu_ps(tS + k))));
+        if (kCarre || kIntegr)
+        {
+            const __m256 c = _mm256_loadu_ps(tC + k);
+            if (kCarre)
+                _mm256_storeu_ps(dC + k, _mm256_add_ps(_mm256_loadu_ps(dC + k), _mm256_mul_ps(vC, c)));
+            if (kIntegr)
+                _mm256_storeu_ps(dI + k, _mm256_add_ps(_mm256_loadu_ps(dI + k), _mm256_mul_ps(vI, c)));
+        }
+    }
+    AjouteProduits<kScie, kCarre, kIntegr>(dS + k, dC + k, dI + k, tS + k, tC + k, l - k, gS, gC, gI);
+}
+#pragma GCC pop_options
+#endif
+
 // The noise-level cords scale by 10^(1.2 m); m is held where that stays a finite float.
 float Limite10(float m)
 {
@@ -1060,14 +1089,19 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
         float* const fC = v.fifoCarre;
         float* const fI = v.fifoIntegr;
         // Taps [de, a) from the runs tS (saw) and tC (square), into the rings together.
+#if QUORX_V8_AVX2
+        const auto produits = Avx2Disponible() ? AjouteProduits8<kScie, kCarre, kIntegr>
+                                               : AjouteProduits<kScie, kCarre, kIntegr>;
+#else
+        const auto produits = AjouteProduits<kScie, kCarre, kIntegr>;
+#endif
         auto ajoute = [&](const float* tS, const float* tC, int64_t de, int64_t a)
         {
             ParSegments(place + de, a - de, m,
                         [&](int64_t r, int64_t o, int64_t l)
                         {
-                            AjouteProduits<kScie, kCarre, kIntegr>(fS + r, fC + r, fI + r, tS + de + o,
-                                                                   tC + de + o, l, pasScie, pasCarre,
-                                                                   pasIntegr);
+                            produits(fS + r, fC + r, fI + r, tS + de + o, tC + de + o, l, pasScie, pasCarre,
+                                     pasIntegr);
                         });
         };
         ajoute(t, t + 2 * n, debut, t0);
