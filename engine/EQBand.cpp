@@ -205,24 +205,33 @@ bool EQBand::Glisse()
     return g || f || q;
 }
 
-template <bool kAdd> void EQBand::Mono(const float* in, float gain, float* out, int64_t n)
+// One band's recursion over a piece of the block. The inputs and the feed-forward sum
+// b0 x + b1 x1 + b2 x2 do not depend on the output, so they run element-wise ahead of the
+// recursion, which keeps only its own terms; its outputs replace the sums in place.
+struct EQBand::Chaine
 {
-    Glisse();
-    // State and coefficients in locals: `out` may alias the members as far as the compiler knows,
-    // and reloading them every sample lengthens the recursion.
-    const float b0 = mB0, b1 = mB1, b2 = mB2, a1 = mA1, a2 = mA2;
-    float x1 = mX1L, x2 = mX2L, y1 = mY1L, y2 = mY2L;
-    uint32_t d = static_cast<uint32_t>(mDither);
-    // In pieces: the inputs and the feed-forward sum b0 x + b1 x1 + b2 x2 do not depend on the
-    // output, so they run element-wise ahead of the recursion, which keeps only its own terms.
-    constexpr int64_t kMorceau = 64;
+    static constexpr int64_t kMorceau = 64;
+    float b0, b1, b2, a1, a2;
+    float x1, x2, y1, y2;
+    uint32_t d;
     float x[kMorceau + 2];
     float avant[kMorceau];
-    for (int64_t debut = 0; debut < n; debut += kMorceau)
+
+    explicit Chaine(const EQBand& e)
+        : b0(e.mB0), b1(e.mB1), b2(e.mB2), a1(e.mA1), a2(e.mA2), x1(e.mX1L), x2(e.mX2L), y1(e.mY1L),
+          y2(e.mY2L), d(static_cast<uint32_t>(e.mDither))
     {
-        const int64_t l = std::min(kMorceau, n - debut);
-        const float* const e = in + debut;
-        float* const o = out + debut;
+    }
+    void Range(EQBand& e) const
+    {
+        e.mX1L = x1;
+        e.mX2L = x2;
+        e.mY1L = y1;
+        e.mY2L = y2;
+        e.mDither = static_cast<int32_t>(d);
+    }
+    void Avant(const float* e, float gain, int64_t l)
+    {
         x[0] = x2;
         x[1] = x1;
         float* const xi = x + 2;
@@ -232,34 +241,84 @@ template <bool kAdd> void EQBand::Mono(const float* in, float gain, float* out, 
             xi[i] = e[i] * gain + DitherValeur(u[i]);
         for (int64_t i = 0; i < l; ++i)
             avant[i] = b0 * xi[i] + b1 * xi[i - 1] + b2 * xi[i - 2];
-        // The recursion alone, two samples a turn; its outputs replace the sums in place.
-        int64_t i = 0;
-        for (; i + 2 <= l; i += 2)
-        {
-            const float ya = avant[i] - a1 * y1 - a2 * y2;
-            const float yb = avant[i + 1] - a1 * ya - a2 * y1;
-            avant[i] = ya;
-            avant[i + 1] = yb;
-            y2 = ya;
-            y1 = yb;
-        }
-        if (i < l)
-        {
-            const float y = avant[i] - a1 * y1 - a2 * y2;
-            avant[i] = y;
-            y2 = y1;
-            y1 = y;
-        }
-        for (i = 0; i < l; ++i)
-            o[i] = kAdd ? o[i] + avant[i] : avant[i];
         x2 = xi[l - 2];
         x1 = xi[l - 1];
     }
-    mX1L = x1;
-    mX2L = x2;
-    mY1L = y1;
-    mY2L = y2;
-    mDither = static_cast<int32_t>(d);
+    // Places i and i + 1.
+    void Deux(int64_t i)
+    {
+        const float ya = avant[i] - a1 * y1 - a2 * y2;
+        const float yb = avant[i + 1] - a1 * ya - a2 * y1;
+        avant[i] = ya;
+        avant[i + 1] = yb;
+        y2 = ya;
+        y1 = yb;
+    }
+    void Un(int64_t i)
+    {
+        const float y = avant[i] - a1 * y1 - a2 * y2;
+        avant[i] = y;
+        y2 = y1;
+        y1 = y;
+    }
+    void Recursion(int64_t l)
+    {
+        int64_t i = 0;
+        for (; i + 2 <= l; i += 2)
+            Deux(i);
+        if (i < l)
+            Un(i);
+    }
+    template <bool kAdd> void Sort(float* o, int64_t l) const
+    {
+        for (int64_t i = 0; i < l; ++i)
+            o[i] = kAdd ? o[i] + avant[i] : avant[i];
+    }
+};
+
+template <bool kAdd> void EQBand::Mono(const float* in, float gain, float* out, int64_t n)
+{
+    Glisse();
+    // State and coefficients in locals: `out` may alias the members as far as the compiler knows,
+    // and reloading them every sample lengthens the recursion.
+    Chaine c(*this);
+    for (int64_t debut = 0; debut < n; debut += Chaine::kMorceau)
+    {
+        const int64_t l = std::min(Chaine::kMorceau, n - debut);
+        c.Avant(in + debut, gain, l);
+        c.Recursion(l);
+        c.Sort<kAdd>(out + debut, l);
+    }
+    c.Range(*this);
+}
+
+void EQBand::ProcessScaledPaire(EQBand& a, const float* inA, float gainA, float* outA, EQBand& b,
+                                const float* inB, float gainB, float* outB, int64_t n)
+{
+    a.Glisse();
+    b.Glisse();
+    Chaine ca(a), cb(b);
+    for (int64_t debut = 0; debut < n; debut += Chaine::kMorceau)
+    {
+        const int64_t l = std::min(Chaine::kMorceau, n - debut);
+        ca.Avant(inA + debut, gainA, l);
+        cb.Avant(inB + debut, gainB, l);
+        int64_t i = 0;
+        for (; i + 2 <= l; i += 2)
+        {
+            ca.Deux(i);
+            cb.Deux(i);
+        }
+        if (i < l)
+        {
+            ca.Un(i);
+            cb.Un(i);
+        }
+        ca.Sort<false>(outA + debut, l);
+        cb.Sort<false>(outB + debut, l);
+    }
+    ca.Range(a);
+    cb.Range(b);
 }
 
 void EQBand::Process(const float* in, float* out, int64_t n)

@@ -37,6 +37,12 @@ class EQBand
     // be the same buffer only without `add`.
     void ProcessScaled(const float* in, float gain, float* out, bool add, int64_t n);
 
+    // Two bands at once, each as ProcessScaled without `add` (`in` and `out` may be the same
+    // buffer): each recursion is a chain of dependent steps, and two side by side take the time
+    // of one.
+    static void ProcessScaledPaire(EQBand& a, const float* inA, float gainA, float* outA, EQBand& b,
+                                   const float* inB, float gainB, float* outB, int64_t n);
+
     int32_t GetType() const { return mType; }
     float GetFreq() const { return mFreq; }
     float GetFreqCible() const { return mFreqCible; }
@@ -48,6 +54,7 @@ class EQBand
     float FreqMax() const;
 
   private:
+    struct Chaine;
     bool Glisse();
     template <bool kAdd> void Mono(const float* in, float gain, float* out, int64_t n);
 

@@ -95,6 +95,9 @@ class COscillateur
     void ReStart();
     long Parametrage(ParamOscillateur* p, long code);
     void Synthese();
+    // Before the two banks' Synthese: both banks' noise, filtered ahead with their filters side by
+    // side, where nothing those filters read is written by the banks in between.
+    static void BruitsEnsemble(COscillateur& a, COscillateur& b);
 
     BufferAudio* GetAdrOutput(int64_t kind, int64_t slot);
     void LibereAdrOutput(int64_t kind, int64_t slot);
@@ -313,6 +316,8 @@ class COscillateur
     void EcritSinus(Voie& v, const double* phases, int64_t n, int64_t place);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);
     void SuitesBruit();
+    bool ListeBruits(int64_t* liste, int64_t& n, const COscillateur& autre) const;
+    float NiveauBruit(const Voie& v) const;
     void SortieEchNoise(Voie& v, float* d, bool ajoute);
     void EffaceFifos(Voie& v);
     double SuivantXs();
@@ -375,6 +380,7 @@ class COscillateur
     SortieVoies<float> mSinusSortie;
     SortieVoies<int64_t> mSynchro;
     float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
+    bool mBruitFiltre = false; // this block's mSuiteBruit already hold the filtered, scaled noise
     Differees mDifferees[kNbrVoies];
     int64_t mGroupe[4] = {}; // slots waiting to go side by side
     int64_t mNbrGroupe = 0;

@@ -166,7 +166,8 @@ void COscillateur::Synthese()
         }
         return;
     }
-    SuitesBruit();
+    if (!mBruitFiltre)
+        SuitesBruit();
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         Voie& v = mVoie[s];
@@ -202,6 +203,7 @@ void COscillateur::Synthese()
         }
     }
     Differe(-1, true);
+    mBruitFiltre = false;
     mLecture = (mLecture + mBloc) & mMasque;
 }
 
@@ -1316,15 +1318,88 @@ void COscillateur::SuitesBruit()
     }
 }
 
-// The slot's chaotic sequence at its level through the bank's 9 kHz low-pass, written to or added
-// into the main output.
-void COscillateur::SortieEchNoise(Voie& v, float* d, bool ajoute)
+float COscillateur::NiveauBruit(const Voie& v) const
 {
     float niveau = v.niveauBruit;
     const float m = v.inBruit.Somme();
     if (m != 0.0f && std::isfinite(m))
         niveau *= static_cast<float>(std::pow(10.0, 1.2 * static_cast<double>(Limite10(m))));
-    mFiltreBruit.ProcessScaled(mSuiteBruit[&v - mVoie], niveau, d, ajoute, mBloc);
+    return niveau;
+}
+
+// The slot's chaotic sequence at its level through the bank's 9 kHz low-pass, written to or added
+// into the main output.
+void COscillateur::SortieEchNoise(Voie& v, float* d, bool ajoute)
+{
+    float* const bruit = mSuiteBruit[&v - mVoie];
+    if (mBruitFiltre)
+    {
+        for (int64_t k = 0; k < mBloc; ++k)
+            d[k] = ajoute ? d[k] + bruit[k] : bruit[k];
+        return;
+    }
+    mFiltreBruit.ProcessScaled(bruit, NiveauBruit(v), d, ajoute, mBloc);
+}
+
+// The slots whose noise sounds this block, in the order the slot loop takes them; false when one
+// of their noise cords reads an output of this bank or of `autre` (the banks write those as they
+// render, so the level must be read at the slot's turn).
+bool COscillateur::ListeBruits(int64_t* liste, int64_t& n, const COscillateur& autre) const
+{
+    n = 0;
+    if (!mPrincipale.Pret() || mActif == 0)
+        return true;
+    const auto dans = [](const BufferAudio* p, const BufferAudio* desc)
+    {
+        const auto a = reinterpret_cast<uintptr_t>(p);
+        const auto b = reinterpret_cast<uintptr_t>(desc);
+        return a >= b && a < b + sizeof(BufferAudio) * kNbrVoies;
+    };
+    const COscillateur* const banques[2] = {this, &autre};
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        const Voie& v = mVoie[s];
+        if (v.etat != kEtatSonne || v.users[0] + v.users[1] + v.users[2] <= 0 || v.niveauBruit == 0.0f)
+            continue;
+        for (const BufferAudio* src : v.inBruit.source)
+            for (const COscillateur* o : banques)
+                if (src != nullptr && (dans(src, o->mPrincipale.desc) || dans(src, o->mSinusSortie.desc) ||
+                                       dans(src, o->mSynchro.desc)))
+                    return false;
+        liste[n++] = s;
+    }
+    return true;
+}
+
+void COscillateur::BruitsEnsemble(COscillateur& a, COscillateur& b)
+{
+    a.mBruitFiltre = b.mBruitFiltre = false;
+    if (LargeurVecteurs() == 1 || a.mBloc != b.mBloc) // tests impose 1 for the slot-by-slot path
+        return;
+    int64_t la[kNbrVoies], lb[kNbrVoies];
+    int64_t na = 0, nb = 0;
+    if (!a.ListeBruits(la, na, b) || !b.ListeBruits(lb, nb, a) || na == 0 || nb == 0)
+        return;
+    a.SuitesBruit();
+    b.SuitesBruit();
+    a.mBruitFiltre = b.mBruitFiltre = true;
+    // Each bank's filter runs through its slots in their order, as in the slot loop; slot k of
+    // one bank goes beside slot k of the other.
+    const int64_t B = a.mBloc;
+    int64_t k = 0;
+    for (; k < na && k < nb; ++k)
+    {
+        float* const ba = a.mSuiteBruit[la[k]];
+        float* const bb = b.mSuiteBruit[lb[k]];
+        EQBand::ProcessScaledPaire(a.mFiltreBruit, ba, a.NiveauBruit(a.mVoie[la[k]]), ba, b.mFiltreBruit, bb,
+                                   b.NiveauBruit(b.mVoie[lb[k]]), bb, B);
+    }
+    for (int64_t j = k; j < na; ++j)
+        a.mFiltreBruit.ProcessScaled(a.mSuiteBruit[la[j]], a.NiveauBruit(a.mVoie[la[j]]), a.mSuiteBruit[la[j]],
+                                     false, B);
+    for (int64_t j = k; j < nb; ++j)
+        b.mFiltreBruit.ProcessScaled(b.mSuiteBruit[lb[j]], b.NiveauBruit(b.mVoie[lb[j]]), b.mSuiteBruit[lb[j]],
+                                     false, B);
 }
 
 void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)

@@ -83,6 +83,7 @@ void CQuor::Synthese()
     mLfo.GestionLfo();
     for (CLfoPoly& l : mLfoPoly)
         l.GestionLfo();
+    COscillateur::BruitsEnsemble(mOsc[0], mOsc[1]);
     for (COscillateur& o : mOsc)
         o.Synthese();
     mMixe.GestionSuperMixe();

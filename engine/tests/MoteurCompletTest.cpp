@@ -300,6 +300,7 @@ std::vector<float> RenduComplet(const Largeur& c, int largeur)
             q->ValideConnection(9, 41, pos);  // F4 output -> its own cutoff
             q->ValideConnection(10, 63, pos); // amplifier I output -> its own gain
             q->ValideConnection(10, 70, pos); // amplifier I output -> amplifier II gain
+            q->ValideConnection(0, 14, pos);  // oscillator I output -> oscillator II noise level
         }
     }
     if (c.muet)
