@@ -158,6 +158,27 @@ inline void Disperse(float* const* p, int64_t i, V4F a)
     _mm_store_ss(p[2] + i, _mm_movehl_ps(a.v, a.v));
     _mm_store_ss(p[3] + i, _mm_shuffle_ps(a.v, a.v, _MM_SHUFFLE(3, 3, 3, 3)));
 }
+// Elements i..i+3 of four buffers at once: x[j] holds element i + j of every lane (four loads
+// transposed), and the way back.
+inline void RassembleBloc(const float* const* p, int64_t i, V4F* x)
+{
+    __m128 a = _mm_loadu_ps(p[0] + i), b = _mm_loadu_ps(p[1] + i), c = _mm_loadu_ps(p[2] + i),
+           d = _mm_loadu_ps(p[3] + i);
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    x[0].v = a;
+    x[1].v = b;
+    x[2].v = c;
+    x[3].v = d;
+}
+inline void DisperseBloc(float* const* p, int64_t i, const V4F* x)
+{
+    __m128 a = x[0].v, b = x[1].v, c = x[2].v, d = x[3].v;
+    _MM_TRANSPOSE4_PS(a, b, c, d);
+    _mm_storeu_ps(p[0] + i, a);
+    _mm_storeu_ps(p[1] + i, b);
+    _mm_storeu_ps(p[2] + i, c);
+    _mm_storeu_ps(p[3] + i, d);
+}
 // Lookup in a table of float pairs: lane l takes paires[2 j_l] into a and paires[2 j_l + 1] into b.
 inline void ChargePaires(const float* paires, V4I j, V4F& a, V4F& b)
 {
@@ -323,6 +344,16 @@ inline void Disperse(float* const* p, int64_t i, V4F a)
     for (int l = 0; l < 4; ++l)
         p[l][i] = a.v[l];
 }
+inline void RassembleBloc(const float* const* p, int64_t i, V4F* x)
+{
+    for (int j = 0; j < 4; ++j)
+        x[j] = V4F::Rassemble(p, i + j);
+}
+inline void DisperseBloc(float* const* p, int64_t i, const V4F* x)
+{
+    for (int j = 0; j < 4; ++j)
+        Disperse(p, i + j, x[j]);
+}
 inline void ChargePaires(const float* paires, V4I j, V4F& a, V4F& b)
 {
     for (int l = 0; l < 4; ++l)
@@ -433,6 +464,48 @@ inline void Disperse(float* const* p, int64_t i, V8F a)
     _mm256_store_ps(t, a.v);
     for (int l = 0; l < 8; ++l)
         p[l][i] = t[l];
+}
+// An 8x8 transpose: row k of r becomes column k.
+inline void Transpose8(__m256* r)
+{
+    const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+    const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+    const __m256 t4 = _mm256_unpacklo_ps(r[4], r[5]), t5 = _mm256_unpackhi_ps(r[4], r[5]);
+    const __m256 t6 = _mm256_unpacklo_ps(r[6], r[7]), t7 = _mm256_unpackhi_ps(r[6], r[7]);
+    const __m256 u0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u1 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u3 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u4 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u5 = _mm256_shuffle_ps(t4, t6, _MM_SHUFFLE(3, 2, 3, 2));
+    const __m256 u6 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(1, 0, 1, 0));
+    const __m256 u7 = _mm256_shuffle_ps(t5, t7, _MM_SHUFFLE(3, 2, 3, 2));
+    r[0] = _mm256_permute2f128_ps(u0, u4, 0x20);
+    r[1] = _mm256_permute2f128_ps(u1, u5, 0x20);
+    r[2] = _mm256_permute2f128_ps(u2, u6, 0x20);
+    r[3] = _mm256_permute2f128_ps(u3, u7, 0x20);
+    r[4] = _mm256_permute2f128_ps(u0, u4, 0x31);
+    r[5] = _mm256_permute2f128_ps(u1, u5, 0x31);
+    r[6] = _mm256_permute2f128_ps(u2, u6, 0x31);
+    r[7] = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+inline void RassembleBloc(const float* const* p, int64_t i, V8F* x)
+{
+    __m256 r[8];
+    for (int k = 0; k < 8; ++k)
+        r[k] = _mm256_loadu_ps(p[k] + i);
+    Transpose8(r);
+    for (int j = 0; j < 8; ++j)
+        x[j].v = r[j];
+}
+inline void DisperseBloc(float* const* p, int64_t i, const V8F* x)
+{
+    __m256 r[8];
+    for (int j = 0; j < 8; ++j)
+        r[j] = x[j].v;
+    Transpose8(r);
+    for (int k = 0; k < 8; ++k)
+        _mm256_storeu_ps(p[k] + i, r[k]);
 }
 inline void ChargePaires(const float* paires, V8I j, V8F& a, V8F& b)
 {
