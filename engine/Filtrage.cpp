@@ -97,6 +97,7 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
     for (int64_t i = 0; i < mBloc; ++i)
         mSautDither = (mSautDither * 16807u) & 0x7FFFFFu;
     (void)Avx2Disponible(); // the processor is asked here, not first on the audio thread
+    (void)Avx512Disponible();
     ChgtFreq(static_cast<float>(sampleRate));
     return 0;
 }
@@ -558,16 +559,56 @@ inline void ChargeTanh(V8I j, V8F& a, V8F& b)
 #include "FiltrageNoyau.inc"
 } // namespace noyau8
 #pragma GCC pop_options
+
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512dq")
+namespace noyau16
+{
+// The 49 entries and steps as four vectors of sixteen each: two two-vector permutes cover
+// 0..31 and 32..63, bit 5 of j picks one.
+struct TanhVecteurs
+{
+    alignas(64) float t[64];
+    alignas(64) float d[64];
+};
+constexpr TanhVecteurs FaitTanhVecteurs()
+{
+    TanhVecteurs r{};
+    for (int j = 0; j < 49; ++j)
+    {
+        r.t[j] = kPairesTanh.p[j].t;
+        r.d[j] = kPairesTanh.p[j].d;
+    }
+    return r;
+}
+constexpr TanhVecteurs kTanhVecteurs = FaitTanhVecteurs();
+
+inline __m512 Choisit(const float* tab, __m512i j, __mmask16 haut)
+{
+    const __m512 bas = _mm512_permutex2var_ps(_mm512_load_ps(tab), j, _mm512_load_ps(tab + 16));
+    const __m512 h = _mm512_permutex2var_ps(_mm512_load_ps(tab + 32), j, _mm512_load_ps(tab + 48));
+    return _mm512_mask_blend_ps(haut, bas, h);
+}
+inline void ChargeTanh(V16I j, V16F& a, V16F& b)
+{
+    const __mmask16 haut = _mm512_test_epi32_mask(j.v, _mm512_set1_epi32(32));
+    a.v = Choisit(kTanhVecteurs.t, j.v, haut);
+    b.v = Choisit(kTanhVecteurs.d, j.v, haut);
+}
+#include "FiltrageNoyau.inc"
+} // namespace noyau16
+#pragma GCC pop_options
 #endif
 } // namespace
 
 void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const* lots, const int64_t* nbr,
                             int64_t nbBanques)
 {
-    // Eight lanes a vector where the processor has them, else four; the lanes past the slots run
-    // on silence into a throw-away buffer.
+    // Sixteen or eight lanes a vector where the processor has them, else four; the lanes past the
+    // slots run on silence into a throw-away buffer.
     const bool large = LargeurVecteurs() == 8;
-    const int64_t largeur = large ? 8 : 4;
+    const bool tresLarge = large && Avx512Disponible();
+    const int64_t largeur = tresLarge ? 16 : (large ? 8 : 4);
     int64_t n = 0;
     for (int64_t b = 0; b < nbBanques; ++b)
         n += nbr[b];
@@ -616,7 +657,9 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
     }
 
 #if QUORX_V8_AVX2
-    if (large)
+    if (tresLarge)
+        noyau16::NoyauEchelle<V16F>(l, lanes, bloc);
+    else if (large)
         noyau8::NoyauEchelle<V8F>(l, lanes, bloc);
     else
         noyau4::NoyauEchelle<V4F>(l, lanes, bloc);

@@ -1,6 +1,6 @@
 // Several slots side by side, for banks that render their slots together: V4F/V4I hold four
 // lanes (SSE2 on x86-64, plain arrays elsewhere), V8F/V8I eight (AVX2, x86-64 only, for code
-// chosen at run time by LargeurVecteurs). Every lane makes exactly the single-precision operation
+// chosen at run time by LargeurVecteurs), V16F/V16I sixteen (AVX-512, where Avx512Disponible). Every lane makes exactly the single-precision operation
 // the scalar code makes (no fused multiply-add, no reassociation), so a lane's result is bit for
 // bit the scalar one whichever width runs it.
 #pragma once
@@ -27,6 +27,17 @@ inline bool Avx2Disponible()
 {
 #if QUORX_V8_AVX2
     static const bool oui = __builtin_cpu_supports("avx2") != 0;
+    return oui;
+#else
+    return false;
+#endif
+}
+
+// True when the processor runs the AVX-512 foundation and doubleword/quadword instructions.
+inline bool Avx512Disponible()
+{
+#if QUORX_V8_AVX2
+    static const bool oui = __builtin_cpu_supports("avx512f") != 0 && __builtin_cpu_supports("avx512dq") != 0;
     return oui;
 #else
     return false;
@@ -60,6 +71,7 @@ struct V4I // 32-bit unsigned lanes
 struct V4F
 {
     static constexpr int kN = 4;
+    static constexpr int kPiece = 4; // samples RassembleBloc loads
     using Entier = V4I;
     __m128 v;
     static V4F De(const float* p) { return {_mm_loadu_ps(p)}; }
@@ -213,6 +225,7 @@ struct V4I
 struct V4F
 {
     static constexpr int kN = 4;
+    static constexpr int kPiece = 4; // samples RassembleBloc loads
     using Entier = V4I;
     float v[4];
     static V4F De(const float* p)
@@ -381,6 +394,7 @@ struct V8I
 struct V8F
 {
     static constexpr int kN = 8;
+    static constexpr int kPiece = 8;
     using Entier = V8I;
     __m256 v;
     static V8F De(const float* p) { return {_mm256_loadu_ps(p)}; }
@@ -512,6 +526,144 @@ inline void ChargePaires(const float* paires, V8I j, V8F& a, V8F& b)
     const __m256i k = _mm256_add_epi32(j.v, j.v);
     a.v = _mm256_i32gather_ps(paires, k, 4);
     b.v = _mm256_i32gather_ps(paires + 1, k, 4);
+}
+
+#pragma GCC pop_options
+#endif
+
+#if QUORX_V8_AVX2
+// Everything below is compiled for AVX-512 and only ever runs where Avx512Disponible() says so.
+// Lane masks stay float vectors of all-ones or zero lanes, as in V8F; selections test their sign
+// bits, as blendv does.
+#pragma GCC push_options
+#pragma GCC target("avx2,avx512f,avx512dq")
+
+struct V16I
+{
+    static constexpr int kN = 16;
+    __m512i v;
+    static V16I De(const uint32_t* p) { return {_mm512_loadu_si512(p)}; }
+    static V16I Un(uint32_t x) { return {_mm512_set1_epi32(static_cast<int32_t>(x))}; }
+};
+struct V16F
+{
+    static constexpr int kN = 16;
+    static constexpr int kPiece = 8;
+    using Entier = V16I;
+    __m512 v;
+    static V16F De(const float* p) { return {_mm512_loadu_ps(p)}; }
+    static V16F Un(float x) { return {_mm512_set1_ps(x)}; }
+    static V16F Rassemble(const float* const* p, int64_t i)
+    {
+        const __m256 a = V8F::Rassemble(p, i).v;
+        const __m256 b = V8F::Rassemble(p + 8, i).v;
+        return {_mm512_insertf32x8(_mm512_castps256_ps512(a), b, 1)};
+    }
+};
+
+inline void Range(float* p, V16F a)
+{
+    _mm512_storeu_ps(p, a.v);
+}
+inline void Range(uint32_t* p, V16I a)
+{
+    _mm512_storeu_si512(p, a.v);
+}
+inline V16F operator+(V16F a, V16F b)
+{
+    return {_mm512_add_ps(a.v, b.v)};
+}
+inline V16F operator-(V16F a, V16F b)
+{
+    return {_mm512_sub_ps(a.v, b.v)};
+}
+inline V16F operator*(V16F a, V16F b)
+{
+    return {_mm512_mul_ps(a.v, b.v)};
+}
+inline V16F Abs(V16F a)
+{
+    return {_mm512_andnot_ps(_mm512_set1_ps(-0.0f), a.v)};
+}
+inline V16F PlusPetit(V16F a, V16F b)
+{
+    return {_mm512_castsi512_ps(_mm512_movm_epi32(_mm512_cmp_ps_mask(a.v, b.v, _CMP_LT_OQ)))};
+}
+inline V16F Choix(V16F masque, V16F a, V16F b)
+{
+    return {_mm512_mask_blend_ps(_mm512_movepi32_mask(_mm512_castps_si512(masque.v)), b.v, a.v)};
+}
+inline V16F Oppose(V16F masque, V16F a)
+{
+    return {_mm512_xor_ps(a.v, _mm512_and_ps(masque.v, _mm512_set1_ps(-0.0f)))};
+}
+inline V16I Tronque(V16F a)
+{
+    return {_mm512_cvttps_epi32(a.v)};
+}
+inline V16F EnFloat(V16I a)
+{
+    return {_mm512_cvtepi32_ps(a.v)};
+}
+inline V16I MulBas16(V16I a, uint16_t c)
+{
+    return {_mm512_mullo_epi32(a.v, _mm512_set1_epi32(c))};
+}
+inline V16I Et(V16I a, V16I b)
+{
+    return {_mm512_and_si512(a.v, b.v)};
+}
+inline V16I Plus(V16I a, V16I b)
+{
+    return {_mm512_add_epi32(a.v, b.v)};
+}
+inline V16F BitsEnFloat(V16I a)
+{
+    return {_mm512_castsi512_ps(a.v)};
+}
+inline V16F AntiDenormal(V16F a)
+{
+    const __m512 c = _mm512_set1_ps(1e-25f);
+    __m512 t = _mm512_add_ps(a.v, c);
+    __asm__("" : "+v"(t));
+    return {_mm512_sub_ps(t, c)};
+}
+inline void Disperse(float* const* p, int64_t i, V16F a)
+{
+    alignas(64) float t[16];
+    _mm512_store_ps(t, a.v);
+    for (int l = 0; l < 16; ++l)
+        p[l][i] = t[l];
+}
+// Eight samples of sixteen buffers: two eight-lane halves, each transposed.
+inline void RassembleBloc(const float* const* p, int64_t i, V16F* x)
+{
+    __m256 r[8], s[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        r[k] = _mm256_loadu_ps(p[k] + i);
+        s[k] = _mm256_loadu_ps(p[8 + k] + i);
+    }
+    Transpose8(r);
+    Transpose8(s);
+    for (int j = 0; j < 8; ++j)
+        x[j].v = _mm512_insertf32x8(_mm512_castps256_ps512(r[j]), s[j], 1);
+}
+inline void DisperseBloc(float* const* p, int64_t i, const V16F* x)
+{
+    __m256 r[8], s[8];
+    for (int j = 0; j < 8; ++j)
+    {
+        r[j] = _mm512_castps512_ps256(x[j].v);
+        s[j] = _mm512_extractf32x8_ps(x[j].v, 1);
+    }
+    Transpose8(r);
+    Transpose8(s);
+    for (int k = 0; k < 8; ++k)
+    {
+        _mm256_storeu_ps(p[k] + i, r[k]);
+        _mm256_storeu_ps(p[8 + k] + i, s[k]);
+    }
 }
 
 #pragma GCC pop_options
