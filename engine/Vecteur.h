@@ -534,7 +534,8 @@ inline void ChargePaires(const float* paires, V8I j, V8F& a, V8F& b)
 #if QUORX_V8_AVX2
 // Everything below is compiled for AVX-512 and only ever runs where Avx512Disponible() says so.
 // Lane masks stay float vectors of all-ones or zero lanes, as in V8F; selections test their sign
-// bits, as blendv does.
+// bits, as blendv does. Conversions and extractions take their masked forms: GCC 12 warns on the
+// plain ones (their undefined pass-through operand).
 #pragma GCC push_options
 #pragma GCC target("avx2,avx512f,avx512dq")
 
@@ -599,11 +600,11 @@ inline V16F Oppose(V16F masque, V16F a)
 }
 inline V16I Tronque(V16F a)
 {
-    return {_mm512_cvttps_epi32(a.v)};
+    return {_mm512_maskz_cvttps_epi32(0xFFFF, a.v)};
 }
 inline V16F EnFloat(V16I a)
 {
-    return {_mm512_cvtepi32_ps(a.v)};
+    return {_mm512_maskz_cvtepi32_ps(0xFFFF, a.v)};
 }
 inline V16I MulBas16(V16I a, uint16_t c)
 {
@@ -654,8 +655,8 @@ inline void DisperseBloc(float* const* p, int64_t i, const V16F* x)
     __m256 r[8], s[8];
     for (int j = 0; j < 8; ++j)
     {
-        r[j] = _mm512_castps512_ps256(x[j].v);
-        s[j] = _mm512_extractf32x8_ps(x[j].v, 1);
+        r[j] = _mm512_maskz_extractf32x8_ps(0xFF, x[j].v, 0);
+        s[j] = _mm512_maskz_extractf32x8_ps(0xFF, x[j].v, 1);
     }
     Transpose8(r);
     Transpose8(s);
