@@ -1362,10 +1362,13 @@ bool COscillateur::ListeBruits(int64_t* liste, int64_t& n, const COscillateur& a
         if (v.etat != kEtatSonne || v.users[0] + v.users[1] + v.users[2] <= 0 || v.niveauBruit == 0.0f)
             continue;
         for (const BufferAudio* src : v.inBruit.source)
+        {
+            if (src == nullptr)
+                continue;
             for (const COscillateur* o : banques)
-                if (src != nullptr && (dans(src, o->mPrincipale.desc) || dans(src, o->mSinusSortie.desc) ||
-                                       dans(src, o->mSynchro.desc)))
+                if (dans(src, o->mPrincipale.desc) || dans(src, o->mSinusSortie.desc) || dans(src, o->mSynchro.desc))
                     return false;
+        }
         liste[n++] = s;
     }
     return true;
