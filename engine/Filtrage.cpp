@@ -607,7 +607,7 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
     // Sixteen or eight lanes a vector where the processor has them, else four; the lanes past the
     // slots run on silence into a throw-away buffer.
     const bool large = LargeurVecteurs() == 8;
-    const bool tresLarge = large && Avx512Disponible();
+    const bool tresLarge = large && SeizeLanes();
     const int64_t largeur = tresLarge ? 16 : (large ? 8 : 4);
     int64_t n = 0;
     for (int64_t b = 0; b < nbBanques; ++b)

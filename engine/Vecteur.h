@@ -44,8 +44,8 @@ inline bool Avx512Disponible()
 #endif
 }
 
-// Lanes a bank renders side by side: 0 leaves the choice to the processor; tests impose 4, or 1
-// (every slot on its own, the plain scalar code) to compare the widths.
+// Lanes a bank renders side by side: 0 leaves the choice to the processor; tests impose 8 (no
+// sixteen-lane code), 4, or 1 (every slot on its own, the plain scalar code) to compare the widths.
 inline int& LargeurVecteursImposee()
 {
     static int n = 0;
@@ -57,6 +57,11 @@ inline int LargeurVecteurs()
     if (n == 1 || n == 4)
         return n;
     return Avx2Disponible() ? 8 : 4;
+}
+// Whether code with a sixteen-lane form may take it.
+inline bool SeizeLanes()
+{
+    return LargeurVecteursImposee() == 0 && Avx2Disponible() && Avx512Disponible();
 }
 
 #if QUORX_V4_SSE2

@@ -276,8 +276,9 @@ struct Largeur
     const char* what;
     float fs;
     int64_t voix;
-    bool croise; // banks that read each other's outputs
-    bool muet;   // line II of half the positions without a waveform: its filters run on silence
+    bool croise; // banks that read each other's outputs, from halfway on a noise level too
+    bool muet;   // line II of half the positions without a waveform (its filters run on silence), the
+                 // global LFO on both noise levels
 };
 
 // Everything on, notes starting and ending, controllers and the expression pedal moving; every
@@ -300,11 +301,15 @@ std::vector<float> RenduComplet(const Largeur& c, int largeur)
             q->ValideConnection(9, 41, pos);  // F4 output -> its own cutoff
             q->ValideConnection(10, 63, pos); // amplifier I output -> its own gain
             q->ValideConnection(10, 70, pos); // amplifier I output -> amplifier II gain
-            q->ValideConnection(0, 14, pos);  // oscillator I output -> oscillator II noise level
         }
     }
     if (c.muet)
     {
+        for (int64_t pos = 0; pos < kNbrPositions; ++pos)
+        {
+            q->ValideConnection(31, 6, pos);  // global LFO -> oscillator I noise level
+            q->ValideConnection(31, 14, pos); // global LFO -> oscillator II noise level
+        }
         for (int64_t pos = 0; pos < kNbrPositions; pos += 2)
         {
             r.p.position = pos;
@@ -345,6 +350,11 @@ std::vector<float> RenduComplet(const Largeur& c, int largeur)
         if (b == blocs / 2)
             for (int64_t k = 0; k < c.voix; k += 3)
                 r.On(31 + 3 * k, 100);
+        // Halfway on, a bank's output sets the other bank's noise level: the noise goes back to
+        // being filtered slot by slot as the banks render.
+        if (c.croise && b == blocs / 2)
+            for (int64_t pos = 0; pos < kNbrPositions; ++pos)
+                q->ValideConnection(0, 14, pos); // oscillator I output -> oscillator II noise level
         const int64_t n = BlocHote(*q, s, 64);
         for (int64_t o = 0; o < kSortiesMax; ++o)
             tout.insert(tout.end(), s.buf[o].begin(), s.buf[o].begin() + n);
@@ -380,6 +390,7 @@ TEST(MoteurComplet, SlotsSideBySideRenderTheSameSamplesAsOneByOne)
         ASSERT_TRUE(ToutFini(seul)) << c.what;
         EXPECT_GT(MaxAbs(seul), 1e-3f) << c.what;
         EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 4))) << c.what << ": four lanes";
+        EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 8))) << c.what << ": eight lanes where the processor has them";
         EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 0))) << c.what << ": the processor's widest lanes";
     }
 }
