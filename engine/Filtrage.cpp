@@ -477,9 +477,27 @@ constexpr TablePaires FaitPaires()
 }
 constexpr TablePaires kPairesTanh = FaitPaires();
 
-// Silent input and throw-away output of the lanes that no slot fills.
+// The entries and steps apart, in vectors of eight or sixteen for the wider kernels' permutes
+// (the 49 entries, then zeros).
+struct TanhVecteurs
+{
+    alignas(64) float t[64];
+    alignas(64) float d[64];
+};
+constexpr TanhVecteurs FaitTanhVecteurs()
+{
+    TanhVecteurs r{};
+    for (int j = 0; j < 49; ++j)
+    {
+        r.t[j] = kPairesTanh.p[j].t;
+        r.d[j] = kPairesTanh.p[j].d;
+    }
+    return r;
+}
+constexpr TanhVecteurs kTanhVecteurs = FaitTanhVecteurs();
+
+// Silent input of the lanes that no slot fills.
 const float kZeros[kBlocMax] = {};
-float sPoubelle[kBlocMax];
 
 // Every lane's ladder state and block values, lane l in element l; the slots of up to two banks.
 constexpr int64_t kLanesMax = 2 * kNbrVoies;
@@ -512,24 +530,6 @@ inline void ChargeTanh(V4I j, V4F& a, V4F& b)
 #pragma GCC target("avx2")
 namespace noyau8
 {
-// The 49 entries and steps as seven vectors of eight each.
-struct TanhVecteurs
-{
-    alignas(32) float t[56];
-    alignas(32) float d[56];
-};
-constexpr TanhVecteurs FaitTanhVecteurs()
-{
-    TanhVecteurs r{};
-    for (int j = 0; j < 49; ++j)
-    {
-        r.t[j] = kPairesTanh.p[j].t;
-        r.d[j] = kPairesTanh.p[j].d;
-    }
-    return r;
-}
-constexpr TanhVecteurs kTanhVecteurs = FaitTanhVecteurs();
-
 // Entry and step j (0..48) of every lane: permutes within each vector of eight, then blends on
 // the bits 3, 4 and 5 of j (gathers are slow on some processors).
 inline __m256 Choisit(const float* tab, __m256i j, __m256 b3, __m256 b4, __m256 b5)
@@ -564,25 +564,7 @@ inline void ChargeTanh(V8I j, V8F& a, V8F& b)
 #pragma GCC target("avx2,avx512f,avx512dq")
 namespace noyau16
 {
-// The 49 entries and steps as four vectors of sixteen each: two two-vector permutes cover
-// 0..31 and 32..63, bit 5 of j picks one.
-struct TanhVecteurs
-{
-    alignas(64) float t[64];
-    alignas(64) float d[64];
-};
-constexpr TanhVecteurs FaitTanhVecteurs()
-{
-    TanhVecteurs r{};
-    for (int j = 0; j < 49; ++j)
-    {
-        r.t[j] = kPairesTanh.p[j].t;
-        r.d[j] = kPairesTanh.p[j].d;
-    }
-    return r;
-}
-constexpr TanhVecteurs kTanhVecteurs = FaitTanhVecteurs();
-
+// Two two-vector permutes cover entries 0..31 and 32..63, bit 5 of j picks one.
 inline __m512 Choisit(const float* tab, __m512i j, __mmask16 haut)
 {
     const __m512 bas = _mm512_permutex2var_ps(_mm512_load_ps(tab), j, _mm512_load_ps(tab + 16));
@@ -616,6 +598,9 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
     const int64_t bloc = banques[0]->mBloc;
 
     LotEchelle l;
+    // The throw-away output of the lanes no slot fills: this call's own, as instances render on
+    // threads of their own.
+    float poubelle[kBlocMax];
     float tous; // a lane mask: every bit set
     {
         const uint32_t u = 0xFFFFFFFFu;
@@ -649,7 +634,7 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
     for (; k < lanes; ++k)
     {
         l.in[k] = kZeros;
-        l.out[k] = sPoubelle;
+        l.out[k] = poubelle;
         for (int e = 0; e < 4; ++e)
             l.y[e][k] = l.xp[e][k] = 0.0f;
         l.fb[k] = l.g[k] = l.pasG[k] = l.retour[k] = l.prise2[k] = l.haut[k] = 0.0f;
