@@ -315,6 +315,12 @@ class COscillateur
     static constexpr int64_t kSinusMorceau = 64; // places the sine interpolates at a time
     void EcritSinus(Voie& v, const double* phases, int64_t n, int64_t place);
     void SortieEch(int64_t s, Voie& v, const Passe& ps);
+    // A slot that renders this block, and one whose noise sounds in it.
+    static bool Sonne(const Voie& v)
+    {
+        return v.etat == kEtatSonne && v.users[0] + v.users[1] + v.users[2] > 0;
+    }
+    static bool BruitSonne(const Voie& v) { return Sonne(v) && v.niveauBruit != 0.0f; }
     void SuitesBruit();
     bool ListeBruits(int64_t* liste, int64_t& n, const COscillateur& autre) const;
     float NiveauBruit(const Voie& v) const;

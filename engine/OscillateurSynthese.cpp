@@ -171,7 +171,7 @@ void COscillateur::Synthese()
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         Voie& v = mVoie[s];
-        if (v.etat == kEtatSonne && v.users[0] + v.users[1] + v.users[2] > 0)
+        if (Sonne(v))
         {
             if (v.resetDemande)
             {
@@ -1221,8 +1221,7 @@ void COscillateur::SuitesBruit()
     int64_t n = 0;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
-        const Voie& v = mVoie[s];
-        if (v.etat == kEtatSonne && v.users[0] + v.users[1] + v.users[2] > 0 && v.niveauBruit != 0.0f)
+        if (BruitSonne(mVoie[s]))
             liste[n++] = s;
     }
     const int64_t B = mBloc;
@@ -1359,14 +1358,15 @@ bool COscillateur::ListeBruits(int64_t* liste, int64_t& n, const COscillateur& a
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         const Voie& v = mVoie[s];
-        if (v.etat != kEtatSonne || v.users[0] + v.users[1] + v.users[2] <= 0 || v.niveauBruit == 0.0f)
+        if (!BruitSonne(v))
             continue;
         for (const BufferAudio* src : v.inBruit.source)
         {
             if (src == nullptr)
                 continue;
             for (const COscillateur* o : banques)
-                if (dans(src, o->mPrincipale.desc) || dans(src, o->mSinusSortie.desc) || dans(src, o->mSynchro.desc))
+                if (dans(src, o->mPrincipale.desc) || dans(src, o->mSinusSortie.desc) ||
+                    dans(src, o->mSynchro.desc))
                     return false;
         }
         liste[n++] = s;
@@ -1397,12 +1397,17 @@ void COscillateur::BruitsEnsemble(COscillateur& a, COscillateur& b)
         EQBand::ProcessScaledPaire(a.mFiltreBruit, ba, a.NiveauBruit(a.mVoie[la[k]]), ba, b.mFiltreBruit, bb,
                                    b.NiveauBruit(b.mVoie[lb[k]]), bb, B);
     }
-    for (int64_t j = k; j < na; ++j)
-        a.mFiltreBruit.ProcessScaled(a.mSuiteBruit[la[j]], a.NiveauBruit(a.mVoie[la[j]]), a.mSuiteBruit[la[j]],
-                                     false, B);
-    for (int64_t j = k; j < nb; ++j)
-        b.mFiltreBruit.ProcessScaled(b.mSuiteBruit[lb[j]], b.NiveauBruit(b.mVoie[lb[j]]), b.mSuiteBruit[lb[j]],
-                                     false, B);
+    // The slots one bank has beyond the other's, on their own.
+    const auto reste = [k, B](COscillateur& o, const int64_t* liste, int64_t n)
+    {
+        for (int64_t j = k; j < n; ++j)
+        {
+            float* const bruit = o.mSuiteBruit[liste[j]];
+            o.mFiltreBruit.ProcessScaled(bruit, o.NiveauBruit(o.mVoie[liste[j]]), bruit, false, B);
+        }
+    };
+    reste(a, la, na);
+    reste(b, lb, nb);
 }
 
 void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)

@@ -1,8 +1,9 @@
 // Several slots side by side, for banks that render their slots together: V4F/V4I hold four
 // lanes (SSE2 on x86-64, plain arrays elsewhere), V8F/V8I eight (AVX2, x86-64 only, for code
-// chosen at run time by LargeurVecteurs), V16F/V16I sixteen (AVX-512, where Avx512Disponible). Every lane makes exactly the single-precision operation
-// the scalar code makes (no fused multiply-add, no reassociation), so a lane's result is bit for
-// bit the scalar one whichever width runs it.
+// chosen at run time by LargeurVecteurs), V16F/V16I sixteen (AVX-512, where SeizeLanes). Every
+// lane makes exactly the single-precision operation the scalar code makes (no fused
+// multiply-add, no reassociation), so a lane's result is bit for bit the scalar one whichever
+// width runs it.
 #pragma once
 
 #include <cstdint>
