@@ -31,6 +31,9 @@ class CExpWha
     void MajStable(float v);
     // The wah of slots whose coefficients no longer move: every slot's filter side by side.
     void WhaFixe(const int64_t* slots, float* const* blocs, int64_t nbr, int64_t n);
+    struct Coefs;
+    struct Memoire;
+    static void WhaDeux(const Coefs& c, Memoire* m, float* const* blocs, int64_t nbr, int64_t n);
 
     // Peaking filter coefficients y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
     struct Coefs

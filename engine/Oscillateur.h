@@ -42,8 +42,8 @@ struct JeuEchelons
     const float* carre = nullptr;
     const float* scie = nullptr;
     // The same entries grouped by position within a sample, so that one edge reads them side by
-    // side: for each phase p in [0, os), four runs of `prises` entries, t = 0.. taking entry
-    // p + t os (0 past L): saw, saw minus 1, square, square minus 1.
+    // side: for each phase p in [0, os), two runs of `prises` entries, t = 0.. taking entry
+    // p + t os (0 past L): saw, then square.
     int64_t prises = 32; // ceil(L / os)
     const float* parPhase = nullptr;
 };
@@ -309,7 +309,7 @@ class COscillateur
     void TraiteDifferees(Voie& v, Differees& d);
     template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, const Differees& d);
     void Differe(int64_t s, bool fin);
-    void TraiteDifferees4(const int64_t* groupe);
+    template <int N> void TraiteGroupe(const int64_t* groupe); // N = 4, or 8 with AVX2
     void Reechelle(Integrateur& t, uint64_t& cle, const Historique& h) const;
     float EchelleTriangle(float largeur, float inverse) const;
     static constexpr int64_t kSinusMorceau = 64; // places the sine interpolates at a time
@@ -388,6 +388,6 @@ class COscillateur
     float mSuiteBruit[kNbrVoies][kBlocMax] = {}; // each slot's chaotic sequence for the block, in -1..1
     bool mBruitFiltre = false; // this block's mSuiteBruit already hold the filtered, scaled noise
     Differees mDifferees[kNbrVoies];
-    int64_t mGroupe[4] = {}; // slots waiting to go side by side
+    int64_t mGroupe[8] = {}; // slots waiting to go side by side
     int64_t mNbrGroupe = 0;
 };

@@ -43,15 +43,13 @@ void RangeParPhase(JeuEchelons& jeu, float* dest)
     const int64_t n = jeu.prises;
     for (int64_t p = 0; p < os; ++p)
     {
-        float* d = dest + p * 4 * n;
+        float* d = dest + p * 2 * n;
         for (int64_t t = 0; t < n; ++t)
         {
             const int64_t j = p + t * os;
             const bool dedans = j < L;
             d[t] = dedans ? jeu.scie[j] : 0.0f;
-            d[n + t] = dedans ? jeu.scie[j] - 1.0f : 0.0f;
-            d[2 * n + t] = dedans ? jeu.carre[j] : 0.0f;
-            d[3 * n + t] = dedans ? jeu.carre[j] - 1.0f : 0.0f;
+            d[n + t] = dedans ? jeu.carre[j] : 0.0f;
         }
     }
     jeu.parPhase = dest;
@@ -70,9 +68,9 @@ struct Tables
     float scie48[34950];
     float carre96[40400];
     float scie96[40400];
-    float phases44[4 * 512 * Prises(kEchelonCarre44100)];
-    float phases48[4 * 1024 * Prises(kEchelonCarre48000)];
-    float phases96[4 * 2048 * Prises(kEchelonCarre96000)];
+    alignas(64) float phases44[2 * 512 * Prises(kEchelonCarre44100)];
+    alignas(64) float phases48[2 * 1024 * Prises(kEchelonCarre48000)];
+    alignas(64) float phases96[2 * 2048 * Prises(kEchelonCarre96000)];
     JeuEchelons jeux[3];
 
     Tables()

@@ -70,20 +70,24 @@ void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int
                 });
 }
 
-// d += g * t for the saw, square and integrator rings of one edge, l places, four at a time.
-template <bool kScie, bool kCarre, bool kIntegr>
+// d += g * t for the saw, square and integrator rings of one edge, l places, four at a time; the
+// taps after the edge take t - 1 (worked out here: the table holds t only, half the cache lines).
+template <bool kScie, bool kCarre, bool kIntegr, bool kMoinsUn>
 inline void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l,
                            float gS, float gC, float gI)
 {
     int64_t k = 0;
-    const V4F vS = V4F::Un(gS), vC = V4F::Un(gC), vI = V4F::Un(gI);
+    const V4F vS = V4F::Un(gS), vC = V4F::Un(gC), vI = V4F::Un(gI), un = V4F::Un(1.0f);
     for (; k + 4 <= l; k += 4)
     {
         if (kScie)
-            Range(dS + k, V4F::De(dS + k) + vS * V4F::De(tS + k));
+        {
+            const V4F s = kMoinsUn ? V4F::De(tS + k) - un : V4F::De(tS + k);
+            Range(dS + k, V4F::De(dS + k) + vS * s);
+        }
         if (kCarre || kIntegr)
         {
-            const V4F c = V4F::De(tC + k);
+            const V4F c = kMoinsUn ? V4F::De(tC + k) - un : V4F::De(tC + k);
             if (kCarre)
                 Range(dC + k, V4F::De(dC + k) + vC * c);
             if (kIntegr)
@@ -92,12 +96,14 @@ inline void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, con
     }
     for (; k < l; ++k)
     {
+        const float s = kMoinsUn ? tS[k] - 1.0f : tS[k];
+        const float c = kMoinsUn ? tC[k] - 1.0f : tC[k];
         if (kScie)
-            dS[k] += gS * tS[k];
+            dS[k] += gS * s;
         if (kCarre)
-            dC[k] += gC * tC[k];
+            dC[k] += gC * c;
         if (kIntegr)
-            dI[k] += gI * tC[k];
+            dI[k] += gI * c;
     }
 }
 
@@ -105,27 +111,126 @@ inline void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, con
 #pragma GCC push_options
 #pragma GCC target("avx2")
 // The same, eight at a time; only where Avx2Disponible() says so.
-template <bool kScie, bool kCarre, bool kIntegr>
+template <bool kScie, bool kCarre, bool kIntegr, bool kMoinsUn>
 void AjouteProduits8(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l, float gS,
                      float gC, float gI)
 {
     int64_t k = 0;
     const __m256 vS = _mm256_set1_ps(gS), vC = _mm256_set1_ps(gC), vI = _mm256_set1_ps(gI);
+    const __m256 un = _mm256_set1_ps(1.0f);
     for (; k + 8 <= l; k += 8)
     {
         if (kScie)
-            _mm256_storeu_ps(dS + k, _mm256_add_ps(_mm256_loadu_ps(dS + k),
-                                                   _mm256_mul_ps(vS, _mm256_loadu_ps(tS + k))));
+        {
+            const __m256 t = _mm256_loadu_ps(tS + k);
+            const __m256 s = kMoinsUn ? _mm256_sub_ps(t, un) : t;
+            _mm256_storeu_ps(dS + k, _mm256_add_ps(_mm256_loadu_ps(dS + k), _mm256_mul_ps(vS, s)));
+        }
         if (kCarre || kIntegr)
         {
-            const __m256 c = _mm256_loadu_ps(tC + k);
+            const __m256 t = _mm256_loadu_ps(tC + k);
+            const __m256 c = kMoinsUn ? _mm256_sub_ps(t, un) : t;
             if (kCarre)
                 _mm256_storeu_ps(dC + k, _mm256_add_ps(_mm256_loadu_ps(dC + k), _mm256_mul_ps(vC, c)));
             if (kIntegr)
                 _mm256_storeu_ps(dI + k, _mm256_add_ps(_mm256_loadu_ps(dI + k), _mm256_mul_ps(vI, c)));
         }
     }
-    AjouteProduits<kScie, kCarre, kIntegr>(dS + k, dC + k, dI + k, tS + k, tC + k, l - k, gS, gC, gI);
+    AjouteProduits<kScie, kCarre, kIntegr, kMoinsUn>(dS + k, dC + k, dI + k, tS + k, tC + k, l - k, gS, gC,
+                                                     gI);
+}
+
+// The sine's four-point interpolation (see COscillateur::EcritSinus), eight places at a time: each
+// place's four entries in one load where they do not wrap, two places a vector, one in-lane
+// transpose. Returns how many places it wrote (a multiple of eight).
+int64_t InterpoleSinus8(const float* tab, int64_t mk, const int32_t* index, const float* ts, float* y,
+                        int64_t n)
+{
+    const auto entrees = [tab, mk](int64_t i)
+    {
+        return i >= 1 && i + 2 <= mk ? _mm_loadu_ps(tab + i - 1)
+                                     : _mm_setr_ps(tab[(i - 1) & mk], tab[i & mk], tab[(i + 1) & mk],
+                                                   tab[(i + 2) & mk]);
+    };
+    int64_t k0 = 0;
+    for (; k0 + 8 <= n; k0 += 8)
+    {
+        const int32_t* ix = index + k0;
+        __m256 r[4];
+        for (int j = 0; j < 4; ++j)
+            r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(entrees(ix[j])), entrees(ix[j + 4]), 1);
+        const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
+        const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
+        const __m256 vm = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 v0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 v1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
+        const __m256 v2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
+        const __m256 t = _mm256_loadu_ps(ts + k0);
+        const __m256 d10 = _mm256_sub_ps(v1, v0);
+        const __m256 dm2 = _mm256_sub_ps(vm, v2);
+        const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(v1, vm), _mm256_set1_ps(0.5f));
+        const __m256 c2 = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vm, v1), _mm256_set1_ps(0.5f)), v0);
+        const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(4.5f), d10), _mm256_mul_ps(_mm256_set1_ps(1.5f), dm2));
+        const __m256 c4 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(7.5f), _mm256_sub_ps(v0, v1)),
+                                        _mm256_mul_ps(_mm256_set1_ps(2.5f), _mm256_sub_ps(v2, vm)));
+        const __m256 c5 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), d10), dm2);
+        __m256 a = _mm256_add_ps(c4, _mm256_mul_ps(t, c5));
+        a = _mm256_add_ps(c3, _mm256_mul_ps(t, a));
+        a = _mm256_add_ps(c2, _mm256_mul_ps(t, a));
+        a = _mm256_add_ps(c1, _mm256_mul_ps(t, a));
+        _mm256_storeu_ps(y + k0, _mm256_add_ps(v0, _mm256_mul_ps(t, a)));
+    }
+    return k0;
+}
+
+// Eight of the slots' chaotic sequences for B steps (see COscillateur::SuitesBruit), four a vector
+// and two vectors at a time: x their states, b where their values go.
+void SuitesLogistiques8(double* const* x, float* const* b, int64_t B)
+{
+    const __m256d c = _mm256_set1_pd(3.999999523162842);
+    const __m256d un = _mm256_set1_pd(1.0);
+    const __m256d deux = _mm256_set1_pd(2.0);
+    const __m256d zero = _mm256_setzero_pd();
+    const auto pas = [&](__m256d& v, float* const* p, int64_t k)
+    {
+        v = _mm256_mul_pd(_mm256_mul_pd(c, v), _mm256_sub_pd(un, v));
+        alignas(16) float e[4];
+        _mm_store_ps(e, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(deux, v), un)));
+        for (int i = 0; i < 4; ++i)
+            p[i][k] = e[i];
+        const __m256d bord = _mm256_or_pd(_mm256_cmp_pd(v, zero, _CMP_EQ_OQ), _mm256_cmp_pd(v, un, _CMP_EQ_OQ));
+        if (_mm256_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
+        {
+            alignas(32) double t[4];
+            _mm256_store_pd(t, v);
+            for (int i = 0; i < 4; ++i)
+            {
+                if (t[i] == 0.0)
+                {
+                    t[i] = 1e-6;
+                    p[i][k] = -0.999997973f;
+                }
+                else if (t[i] == 1.0)
+                {
+                    t[i] = 0.999999;
+                    p[i][k] = 0.999997973f;
+                }
+            }
+            v = _mm256_load_pd(t);
+        }
+    };
+    __m256d xa = _mm256_setr_pd(*x[0], *x[1], *x[2], *x[3]);
+    __m256d xb = _mm256_setr_pd(*x[4], *x[5], *x[6], *x[7]);
+    for (int64_t k = 0; k < B; ++k)
+    {
+        pas(xa, b, k);
+        pas(xb, b + 4, k);
+    }
+    alignas(32) double t[8];
+    _mm256_store_pd(t, xa);
+    _mm256_store_pd(t + 4, xb);
+    for (int i = 0; i < 8; ++i)
+        *x[i] = t[i];
 }
 #pragma GCC pop_options
 #endif
@@ -775,15 +880,112 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
     v.sinusPhase = sinusPhase;
 }
 
+namespace
+{
+#if QUORX_V4_SSE2
+// What the side-by-side triangle and sine take of a width: float lanes, their doubles in halves.
+struct Voies4
+{
+    static constexpr int kN = 4;
+    using F = V4F;
+    using D = __m128d;
+    static D Bas(F x) { return _mm_cvtps_pd(x.v); }
+    static D Haut(F x) { return _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v)); }
+    static F Joint(D b, D h) { return {_mm_movelh_ps(_mm_cvtpd_ps(b), _mm_cvtpd_ps(h))}; }
+    static D Plus(D a, D b) { return _mm_add_pd(a, b); }
+    static D Moins(D a, D b) { return _mm_sub_pd(a, b); }
+    static D Fois(D a, D b) { return _mm_mul_pd(a, b); }
+    static D Et(D a, D b) { return _mm_and_pd(a, b); }
+    static D PlusGrand(D a, D b) { return _mm_cmpgt_pd(a, b); }
+    static int Signes(D a) { return _mm_movemask_pd(a); }
+    static D Un(double x) { return _mm_set1_pd(x); }
+    static D De(const double* p) { return _mm_loadu_pd(p); }
+    static void Range(double* p, D a) { _mm_storeu_pd(p, a); }
+    // Element j of each lane's row.
+    static void Phases(double* const* p, int64_t j, D b, D h)
+    {
+        _mm_storel_pd(p[0] + j, b);
+        _mm_storeh_pd(p[1] + j, b);
+        _mm_storel_pd(p[2] + j, h);
+        _mm_storeh_pd(p[3] + j, h);
+    }
+};
+#endif
+} // namespace
+
+// N slots' triangle and sine over one run of the same places, side by side.
+template <> void COscillateur::TraiteGroupe<4>(const int64_t* groupe)
+#if QUORX_V4_SSE2
+{
+    using W = Voies4;
+#include "OscillateurGroupe.inc"
+}
+#else
+{
+    for (int k = 0; k < 4; ++k)
+        TraiteDifferees(mVoie[groupe[k]], mDifferees[groupe[k]]);
+}
+#endif
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+namespace
+{
+struct Voies8
+{
+    static constexpr int kN = 8;
+    using F = V8F;
+    using D = __m256d;
+    static D Bas(F x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x.v)); }
+    static D Haut(F x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x.v, 1)); }
+    static F Joint(D b, D h)
+    {
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(b)), _mm256_cvtpd_ps(h), 1)};
+    }
+    static D Plus(D a, D b) { return _mm256_add_pd(a, b); }
+    static D Moins(D a, D b) { return _mm256_sub_pd(a, b); }
+    static D Fois(D a, D b) { return _mm256_mul_pd(a, b); }
+    static D Et(D a, D b) { return _mm256_and_pd(a, b); }
+    static D PlusGrand(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+    static int Signes(D a) { return _mm256_movemask_pd(a); }
+    static D Un(double x) { return _mm256_set1_pd(x); }
+    static D De(const double* p) { return _mm256_loadu_pd(p); }
+    static void Range(double* p, D a) { _mm256_storeu_pd(p, a); }
+    static void Phases(double* const* p, int64_t j, D b, D h)
+    {
+        Voies4::Phases(p, j, _mm256_castpd256_pd128(b), _mm256_extractf128_pd(b, 1));
+        Voies4::Phases(p + 4, j, _mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+    }
+};
+} // namespace
+
+// Only where Avx2Disponible() says so.
+template <> void COscillateur::TraiteGroupe<8>(const int64_t* groupe)
+{
+    using W = Voies8;
+#include "OscillateurGroupe.inc"
+}
+#pragma GCC pop_options
+#endif
+
 // The triangle and sine a slot left for later, once its block's outputs are out (the output read
 // positions lie behind the places they write). Slots whose places are one plain run (the usual
-// case) wait to go four side by side, while their rings are still near in the cache; `fin`
+// case) wait to go four or eight side by side, while their rings are still near in the cache; `fin`
 // takes the rest.
 void COscillateur::Differe(int64_t s, bool fin)
 {
+    // Eight side by side where the processor has AVX2 (and no test imposes four or one).
+    const int64_t largeur = QUORX_V8_AVX2 && LargeurVecteurs() >= 8 ? 8 : 4;
     auto seuls = [this]
     {
-        for (int64_t k = 0; k < mNbrGroupe; ++k)
+        int64_t k = 0;
+        if (mNbrGroupe >= 4)
+        {
+            TraiteGroupe<4>(mGroupe);
+            k = 4;
+        }
+        for (; k < mNbrGroupe; ++k)
             TraiteDifferees(mVoie[mGroupe[k]], mDifferees[mGroupe[k]]);
         mNbrGroupe = 0;
     };
@@ -804,171 +1006,20 @@ void COscillateur::Differe(int64_t s, bool fin)
                     seuls();
             }
             mGroupe[mNbrGroupe++] = s;
-            if (mNbrGroupe == 4)
+            if (mNbrGroupe == largeur)
             {
-                TraiteDifferees4(mGroupe);
+#if QUORX_V8_AVX2
+                if (largeur == 8)
+                    TraiteGroupe<8>(mGroupe);
+                else
+#endif
+                    TraiteGroupe<4>(mGroupe);
                 mNbrGroupe = 0;
             }
         }
     }
     if (fin)
         seuls();
-}
-
-// Four slots' triangle and sine over one run of the same places, each lane making exactly the
-// operations of the single-slot loop.
-void COscillateur::TraiteDifferees4(const int64_t* groupe)
-{
-#if QUORX_V4_SSE2
-    Voie* v[4];
-    Differees* d[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        v[k] = &mVoie[groupe[k]];
-        d[k] = &mDifferees[groupe[k]];
-    }
-    const bool triangle = d[0]->triangle;
-    const bool sinus = d[0]->sinus;
-    const int64_t place = d[0]->runs[0].place;
-    const int64_t total = d[0]->runs[0].n;
-    const int64_t m = mMasque;
-    const int64_t recul = 2 * mQ;
-
-    Integrateur tri[4];
-    uint64_t cle[4];
-    for (int k = 0; k < 4; ++k)
-    {
-        const Voie& w = *v[k];
-        tri[k] = {w.decompte, w.acc, w.echelle, w.wMem, w.invFMem, w.z};
-        const Historique dernier{w.invFMem, w.wMem, 0, 0};
-        cle[k] = CleHistorique(dernier);
-    }
-    const __m128 fuite = _mm_set1_ps(mFuite);
-    const __m128 unMoinsFuite = _mm_set1_ps(mUnMoinsFuite);
-    __m128d acc01 = _mm_setr_pd(tri[0].acc, tri[1].acc);
-    __m128d acc23 = _mm_setr_pd(tri[2].acc, tri[3].acc);
-    __m128 echelle = _mm_setr_ps(tri[0].echelle, tri[1].echelle, tri[2].echelle, tri[3].echelle);
-    __m128d ech01 = _mm_cvtps_pd(echelle);
-    __m128d ech23 = _mm_cvtps_pd(_mm_movehl_ps(echelle, echelle));
-    __m128 z = _mm_setr_ps(tri[0].z, tri[1].z, tri[2].z, tri[3].z);
-
-    const __m128d taille = _mm_set1_pd(static_cast<double>(mTailleSinus));
-    const __m128d haut = _mm_set1_pd(static_cast<double>(mTailleSinus) - 1.0);
-    const __m128d moinsUn = _mm_set1_pd(-1.0);
-    __m128d ph01 = _mm_setr_pd(v[0]->sinusPhase, v[1]->sinusPhase);
-    __m128d ph23 = _mm_setr_pd(v[2]->sinusPhase, v[3]->sinusPhase);
-
-    const float* integr[4] = {d[0]->integr, d[1]->integr, d[2]->integr, d[3]->integr};
-    const float* pas[4] = {d[0]->pas, d[1]->pas, d[2]->pas, d[3]->pas};
-    const Historique* hist[4] = {v[0]->hist, v[1]->hist, v[2]->hist, v[3]->hist};
-    for (int64_t debut = 0; debut < total; debut += kSinusMorceau)
-    {
-        const int64_t l = std::min(kSinusMorceau, total - debut);
-        alignas(16) double phases[4][kSinusMorceau];
-        float sortie[4][kSinusMorceau];
-        float* const sorties[4] = {sortie[0], sortie[1], sortie[2], sortie[3]};
-        for (int64_t j = 0; j < l; ++j)
-        {
-            const int64_t i = debut + j;
-            if (triangle)
-            {
-                const int64_t r = (place + i - recul) & m;
-                int change = 0;
-                for (int k = 0; k < 4; ++k)
-                    change |= (CleHistorique(hist[k][r]) != cle[k]) << k;
-                if (change != 0) // a new width or frequency: those lanes rescale on their own
-                {
-                    alignas(16) double a[4];
-                    _mm_store_pd(a, acc01);
-                    _mm_store_pd(a + 2, acc23);
-                    for (int k = 0; k < 4; ++k)
-                    {
-                        tri[k].acc = a[k];
-                        if ((change >> k) & 1)
-                            Reechelle(tri[k], cle[k], hist[k][r]);
-                    }
-                    acc01 = _mm_setr_pd(tri[0].acc, tri[1].acc);
-                    acc23 = _mm_setr_pd(tri[2].acc, tri[3].acc);
-                    echelle = _mm_setr_ps(tri[0].echelle, tri[1].echelle, tri[2].echelle, tri[3].echelle);
-                    ech01 = _mm_cvtps_pd(echelle);
-                    ech23 = _mm_cvtps_pd(_mm_movehl_ps(echelle, echelle));
-                }
-                const __m128 x = V4F::Rassemble(integr, i).v;
-                acc01 = _mm_add_pd(acc01, _mm_cvtps_pd(x));
-                acc23 = _mm_add_pd(acc23, _mm_cvtps_pd(_mm_movehl_ps(x, x)));
-                const __m128 y = _mm_movelh_ps(_mm_cvtpd_ps(_mm_mul_pd(acc01, ech01)),
-                                               _mm_cvtpd_ps(_mm_mul_pd(acc23, ech23)));
-                z = AntiDenormal(V4F{_mm_add_ps(_mm_mul_ps(fuite, z), _mm_mul_ps(unMoinsFuite, y))}).v;
-                Disperse(sorties, j, V4F{_mm_sub_ps(y, z)});
-            }
-            if (sinus)
-            {
-                const __m128 p = V4F::Rassemble(pas, i).v;
-                __m128d x01 = _mm_add_pd(ph01, _mm_cvtps_pd(p));
-                __m128d x23 = _mm_add_pd(ph23, _mm_cvtps_pd(_mm_movehl_ps(p, p)));
-                for (;;)
-                {
-                    const __m128d h01 = _mm_cmpgt_pd(x01, haut);
-                    const __m128d h23 = _mm_cmpgt_pd(x23, haut);
-                    if ((_mm_movemask_pd(h01) | _mm_movemask_pd(h23)) == 0)
-                        break;
-                    x01 = _mm_sub_pd(x01, _mm_and_pd(h01, taille));
-                    x23 = _mm_sub_pd(x23, _mm_and_pd(h23, taille));
-                }
-                // Below -1 (or NaN): 0.
-                x01 = _mm_and_pd(x01, _mm_cmpgt_pd(x01, moinsUn));
-                x23 = _mm_and_pd(x23, _mm_cmpgt_pd(x23, moinsUn));
-                ph01 = x01;
-                ph23 = x23;
-                _mm_storel_pd(phases[0] + j, x01);
-                _mm_storeh_pd(phases[1] + j, x01);
-                _mm_storel_pd(phases[2] + j, x23);
-                _mm_storeh_pd(phases[3] + j, x23);
-            }
-        }
-        for (int k = 0; k < 4; ++k)
-        {
-            if (triangle)
-            {
-                float* const fTriangle = v[k]->fifoTriangle;
-                const float* const o = sortie[k];
-                ParSegments(place + debut, l, m,
-                            [fTriangle, o](int64_t a, int64_t b, int64_t c)
-                            { std::memcpy(fTriangle + a, o + b, static_cast<size_t>(c) * sizeof(float)); });
-            }
-            if (sinus)
-                EcritSinus(*v[k], phases[k], l, place + debut);
-        }
-    }
-
-    alignas(16) double a[4];
-    alignas(16) double ph[4];
-    alignas(16) float zs[4];
-    _mm_store_pd(a, acc01);
-    _mm_store_pd(a + 2, acc23);
-    _mm_store_pd(ph, ph01);
-    _mm_store_pd(ph + 2, ph23);
-    _mm_store_ps(zs, z);
-    for (int k = 0; k < 4; ++k)
-    {
-        Voie& w = *v[k];
-        if (triangle)
-        {
-            w.acc = a[k];
-            w.echelle = tri[k].echelle;
-            w.wMem = tri[k].wMem;
-            w.invFMem = tri[k].invFMem;
-            w.z = zs[k];
-        }
-        if (sinus)
-            w.sinusPhase = ph[k];
-        d[k]->nRuns = 0;
-        d[k]->nPlaces = 0;
-    }
-#else
-    for (int k = 0; k < 4; ++k)
-        TraiteDifferees(mVoie[groupe[k]], mDifferees[groupe[k]]);
-#endif
 }
 
 // Commits an edge: a wrap (low part to high, `base` P), a width edge (high to low, `base` 0) or a
@@ -1085,29 +1136,31 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
         const int64_t t0 = j0 / os;
         const int64_t fin = (L - phase + os - 1) / os;
         const int64_t debut = phase == 0 ? 1 : 0;
-        const float* const t = mEchelons->parPhase + phase * 4 * n;
+        const float* const t = mEchelons->parPhase + phase * 2 * n;
         const int64_t place = curseur - t0; // place of tap 0
         float* const fS = v.fifoScie;
         float* const fC = v.fifoCarre;
         float* const fI = v.fifoIntegr;
-        // Taps [de, a) from the runs tS (saw) and tC (square), into the rings together.
-#if QUORX_V8_AVX2
-        const auto produits = Avx2Disponible() ? AjouteProduits8<kScie, kCarre, kIntegr>
-                                               : AjouteProduits<kScie, kCarre, kIntegr>;
-#else
-        const auto produits = AjouteProduits<kScie, kCarre, kIntegr>;
-#endif
-        auto ajoute = [&](const float* tS, const float* tC, int64_t de, int64_t a)
+        // Taps [de, a) of the saw run t and the square run t + n, into the rings together.
+        auto ajoute = [&](auto produits, int64_t de, int64_t a)
         {
             ParSegments(place + de, a - de, m,
                         [&](int64_t r, int64_t o, int64_t l)
                         {
-                            produits(fS + r, fC + r, fI + r, tS + de + o, tC + de + o, l, pasScie, pasCarre,
+                            produits(fS + r, fC + r, fI + r, t + de + o, t + n + de + o, l, pasScie, pasCarre,
                                      pasIntegr);
                         });
         };
-        ajoute(t, t + 2 * n, debut, t0);
-        ajoute(t + n, t + 3 * n, t0, fin);
+#if QUORX_V8_AVX2
+        if (Avx2Disponible())
+        {
+            ajoute(AjouteProduits8<kScie, kCarre, kIntegr, false>, debut, t0);
+            ajoute(AjouteProduits8<kScie, kCarre, kIntegr, true>, t0, fin);
+            return;
+        }
+#endif
+        ajoute(AjouteProduits<kScie, kCarre, kIntegr, false>, debut, t0);
+        ajoute(AjouteProduits<kScie, kCarre, kIntegr, true>, t0, fin);
         return;
     }
     const float* const tScie = mEchelons->scie;
@@ -1160,6 +1213,10 @@ void COscillateur::EcritSinus(Voie& v, const double* phases, int64_t n, int64_t 
     // Four places at a time: each place's four entries in one load where they do not wrap, the
     // four loads turned into one vector per entry; the arithmetic as below, lane by lane.
     const float* const tab = mSinus;
+#if QUORX_V8_AVX2
+    if (LargeurVecteurs() >= 8)
+        k0 = InterpoleSinus8(tab, mk, index, ts, y, n);
+#endif
     for (; k0 + 4 <= n; k0 += 4)
     {
         const int32_t* ix = index + k0;
@@ -1269,6 +1326,22 @@ void COscillateur::SuitesBruit()
         x0 = t[0];
         x1 = t[1];
     };
+#if QUORX_V8_AVX2
+    if (LargeurVecteurs() >= 8)
+    {
+        for (; l + 7 < n; l += 8)
+        {
+            double* x[8];
+            float* b[8];
+            for (int i = 0; i < 8; ++i)
+            {
+                x[i] = &mVoie[liste[l + i]].bruitX;
+                b[i] = mSuiteBruit[liste[l + i]];
+            }
+            SuitesLogistiques8(x, b, B);
+        }
+    }
+#endif
     for (; l + 3 < n; l += 4)
     {
         Voie* w[4] = {&mVoie[liste[l]], &mVoie[liste[l + 1]], &mVoie[liste[l + 2]], &mVoie[liste[l + 3]]};
