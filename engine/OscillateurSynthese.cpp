@@ -1152,7 +1152,7 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
                         });
         };
 #if QUORX_V8_AVX2
-        if (Avx2Disponible())
+        if (LargeurVecteurs() >= 8) // where the processor has AVX2, unless a test imposes fewer lanes
         {
             ajoute(AjouteProduits8<kScie, kCarre, kIntegr, false>, debut, t0);
             ajoute(AjouteProduits8<kScie, kCarre, kIntegr, true>, t0, fin);
