@@ -29,7 +29,8 @@ inline float Dither(uint32_t& etat)
 }
 // Four steps at once (modulo 2^32, exact): x + 4 = A^4 x + C (1 + A + A^2 + A^3).
 constexpr uint32_t kDitherA4 = kDitherA * kDitherA * kDitherA * kDitherA;
-constexpr uint32_t kDitherC4 = kDitherC * (1u + kDitherA + kDitherA * kDitherA + kDitherA * kDitherA * kDitherA);
+constexpr uint32_t kDitherC4 =
+    kDitherC * (1u + kDitherA + kDitherA * kDitherA + kDitherA * kDitherA * kDitherA);
 
 // The next n states of the sequence into u, as four interleaved sequences.
 void SuiteDither(uint32_t& etat, uint32_t* u, int64_t n)

@@ -23,69 +23,6 @@ double Efface(double v)
 {
     return std::fabs(v) < 1e-30 ? 0.0 : v;
 }
-
-#if QUORX_V8_AVX2
-#pragma GCC push_options
-#pragma GCC target("avx2")
-// The fixed wah of nbr slots, four a vector (only where Avx2Disponible() says so): c holds b0, b1,
-// b2, a1, a2; x1..y2 each slot's memory; blocs are filtered in place. A last vector's empty lanes
-// run on copies of the last slot and are dropped.
-void WhaQuatre(const double* c, double* x1s, double* x2s, double* y1s, double* y2s, float* const* blocs,
-               int64_t nbr, int64_t n)
-{
-    constexpr int64_t kVecMax = kNbrVoies / 4;
-    const int64_t nv = (nbr + 3) / 4;
-    const auto lane = [nbr](int64_t k) { return std::min<int64_t>(k, nbr - 1); };
-    __m256d x1[kVecMax], x2[kVecMax], y1[kVecMax], y2[kVecMax];
-    const float* in[kVecMax][4];
-    for (int64_t v = 0; v < nv; ++v)
-    {
-        const int64_t k0 = lane(4 * v), k1 = lane(4 * v + 1), k2 = lane(4 * v + 2), k3 = lane(4 * v + 3);
-        x1[v] = _mm256_setr_pd(x1s[k0], x1s[k1], x1s[k2], x1s[k3]);
-        x2[v] = _mm256_setr_pd(x2s[k0], x2s[k1], x2s[k2], x2s[k3]);
-        y1[v] = _mm256_setr_pd(y1s[k0], y1s[k1], y1s[k2], y1s[k3]);
-        y2[v] = _mm256_setr_pd(y2s[k0], y2s[k1], y2s[k2], y2s[k3]);
-        for (int j = 0; j < 4; ++j)
-            in[v][j] = blocs[lane(4 * v + j)];
-    }
-    const __m256d b0 = _mm256_set1_pd(c[0]), b1 = _mm256_set1_pd(c[1]), b2 = _mm256_set1_pd(c[2]);
-    const __m256d a1 = _mm256_set1_pd(c[3]), a2 = _mm256_set1_pd(c[4]), niveau = _mm256_set1_pd(kNiveauWha);
-    for (int64_t i = 0; i < n; ++i)
-    {
-        for (int64_t v = 0; v < nv; ++v)
-        {
-            const __m256d x = _mm256_cvtps_pd(_mm_setr_ps(in[v][0][i], in[v][1][i], in[v][2][i], in[v][3][i]));
-            __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), _mm256_mul_pd(b1, x1[v]));
-            y = _mm256_add_pd(y, _mm256_mul_pd(b2, x2[v]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(a1, y1[v]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(a2, y2[v]));
-            x2[v] = x1[v];
-            x1[v] = x;
-            y2[v] = y1[v];
-            y1[v] = y;
-            alignas(16) float o[4];
-            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(niveau, y)));
-            for (int64_t j = 0; j < 4 && 4 * v + j < nbr; ++j)
-                blocs[4 * v + j][i] = o[j];
-        }
-    }
-    const auto range = [&](double* t, __m256d a, int64_t v)
-    {
-        alignas(32) double u[4];
-        _mm256_store_pd(u, a);
-        for (int64_t j = 0; j < 4 && 4 * v + j < nbr; ++j)
-            t[4 * v + j] = u[j];
-    };
-    for (int64_t v = 0; v < nv; ++v)
-    {
-        range(x1s, x1[v], v);
-        range(x2s, x2[v], v);
-        range(y1s, y1[v], v);
-        range(y2s, y2[v], v);
-    }
-}
-#pragma GCC pop_options
-#endif
 } // namespace
 
 long CExpWha::Init(long sampleRate)
@@ -279,25 +216,10 @@ void CExpWha::WhaFixe(const int64_t* slots, float* const* blocs, int64_t nbr, in
         m[k] = mMemoire[BorneVoie(slots[k])];
 #if QUORX_V8_AVX2
     if (LargeurVecteurs() >= 8)
-    {
-        double x1[kNbrVoies], x2[kNbrVoies], y1[kNbrVoies], y2[kNbrVoies];
-        for (int64_t k = 0; k < nbr; ++k)
-        {
-            x1[k] = m[k].x1;
-            x2[k] = m[k].x2;
-            y1[k] = m[k].y1;
-            y2[k] = m[k].y2;
-        }
-        const double coefs[5] = {c.b0, c.b1, c.b2, c.a1, c.a2};
-        WhaQuatre(coefs, x1, x2, y1, y2, blocs, nbr, n);
-        for (int64_t k = 0; k < nbr; ++k)
-            m[k] = {x1[k], x2[k], y1[k], y2[k]};
-    }
+        WhaQuatre(c, m, blocs, nbr, n);
     else
 #endif
-    {
         WhaDeux(c, m, blocs, nbr, n);
-    }
     for (int64_t k = 0; k < nbr; ++k)
     {
         Memoire& mk = m[k];
@@ -390,3 +312,64 @@ void CExpWha::WhaDeux(const Coefs& c, Memoire* m, float* const* blocs, int64_t n
     }
 #endif
 }
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// Four slots a vector, only where Avx2Disponible() says so. A last vector's empty lanes run on
+// copies of the last slot and are dropped.
+void CExpWha::WhaQuatre(const Coefs& c, Memoire* m, float* const* blocs, int64_t nbr, int64_t n)
+{
+    constexpr int64_t kVecMax = kNbrVoies / 4;
+    const int64_t nv = (nbr + 3) / 4;
+    const auto lane = [nbr](int64_t k) { return std::min<int64_t>(k, nbr - 1); };
+    __m256d x1[kVecMax], x2[kVecMax], y1[kVecMax], y2[kVecMax];
+    const float* in[kVecMax][4];
+    for (int64_t v = 0; v < nv; ++v)
+    {
+        const Memoire& m0 = m[lane(4 * v)];
+        const Memoire& m1 = m[lane(4 * v + 1)];
+        const Memoire& m2 = m[lane(4 * v + 2)];
+        const Memoire& m3 = m[lane(4 * v + 3)];
+        x1[v] = _mm256_setr_pd(m0.x1, m1.x1, m2.x1, m3.x1);
+        x2[v] = _mm256_setr_pd(m0.x2, m1.x2, m2.x2, m3.x2);
+        y1[v] = _mm256_setr_pd(m0.y1, m1.y1, m2.y1, m3.y1);
+        y2[v] = _mm256_setr_pd(m0.y2, m1.y2, m2.y2, m3.y2);
+        for (int j = 0; j < 4; ++j)
+            in[v][j] = blocs[lane(4 * v + j)];
+    }
+    const __m256d b0 = _mm256_set1_pd(c.b0), b1 = _mm256_set1_pd(c.b1), b2 = _mm256_set1_pd(c.b2);
+    const __m256d a1 = _mm256_set1_pd(c.a1), a2 = _mm256_set1_pd(c.a2), niveau = _mm256_set1_pd(kNiveauWha);
+    for (int64_t i = 0; i < n; ++i)
+    {
+        for (int64_t v = 0; v < nv; ++v)
+        {
+            const __m256d x =
+                _mm256_cvtps_pd(_mm_setr_ps(in[v][0][i], in[v][1][i], in[v][2][i], in[v][3][i]));
+            __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), _mm256_mul_pd(b1, x1[v]));
+            y = _mm256_add_pd(y, _mm256_mul_pd(b2, x2[v]));
+            y = _mm256_sub_pd(y, _mm256_mul_pd(a1, y1[v]));
+            y = _mm256_sub_pd(y, _mm256_mul_pd(a2, y2[v]));
+            x2[v] = x1[v];
+            x1[v] = x;
+            y2[v] = y1[v];
+            y1[v] = y;
+            alignas(16) float o[4];
+            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(niveau, y)));
+            for (int64_t j = 0; j < 4 && 4 * v + j < nbr; ++j)
+                blocs[4 * v + j][i] = o[j];
+        }
+    }
+    for (int64_t v = 0; v < nv; ++v)
+    {
+        alignas(32) double t[4][4];
+        _mm256_store_pd(t[0], x1[v]);
+        _mm256_store_pd(t[1], x2[v]);
+        _mm256_store_pd(t[2], y1[v]);
+        _mm256_store_pd(t[3], y2[v]);
+        for (int64_t j = 0; j < 4 && 4 * v + j < nbr; ++j)
+            m[4 * v + j] = {t[0][j], t[1][j], t[2][j], t[3][j]};
+    }
+}
+#pragma GCC pop_options
+#endif

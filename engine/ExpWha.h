@@ -31,9 +31,6 @@ class CExpWha
     void MajStable(float v);
     // The wah of slots whose coefficients no longer move: every slot's filter side by side.
     void WhaFixe(const int64_t* slots, float* const* blocs, int64_t nbr, int64_t n);
-    struct Coefs;
-    struct Memoire;
-    static void WhaDeux(const Coefs& c, Memoire* m, float* const* blocs, int64_t nbr, int64_t n);
 
     // Peaking filter coefficients y = b0 x + b1 x1 + b2 x2 - a1 y1 - a2 y2.
     struct Coefs
@@ -44,6 +41,9 @@ class CExpWha
     {
         double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;
     };
+    // WhaFixe's loop over the samples: two slots a vector, or four where the processor has AVX2.
+    static void WhaDeux(const Coefs& c, Memoire* m, float* const* blocs, int64_t nbr, int64_t n);
+    static void WhaQuatre(const Coefs& c, Memoire* m, float* const* blocs, int64_t nbr, int64_t n);
 
     float mFs = 44100.0f;
     double mCoef = 1.0; // follows targets within a few samples: 3 microseconds

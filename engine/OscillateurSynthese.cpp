@@ -170,7 +170,8 @@ int64_t InterpoleSinus8(const float* tab, int64_t mk, const int32_t* index, cons
         const __m256 dm2 = _mm256_sub_ps(vm, v2);
         const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(v1, vm), _mm256_set1_ps(0.5f));
         const __m256 c2 = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vm, v1), _mm256_set1_ps(0.5f)), v0);
-        const __m256 c3 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(4.5f), d10), _mm256_mul_ps(_mm256_set1_ps(1.5f), dm2));
+        const __m256 c3 =
+            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(4.5f), d10), _mm256_mul_ps(_mm256_set1_ps(1.5f), dm2));
         const __m256 c4 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(7.5f), _mm256_sub_ps(v0, v1)),
                                         _mm256_mul_ps(_mm256_set1_ps(2.5f), _mm256_sub_ps(v2, vm)));
         const __m256 c5 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), d10), dm2);
@@ -198,7 +199,8 @@ void SuitesLogistiques8(double* const* x, float* const* b, int64_t B)
         _mm_store_ps(e, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(deux, v), un)));
         for (int i = 0; i < 4; ++i)
             p[i][k] = e[i];
-        const __m256d bord = _mm256_or_pd(_mm256_cmp_pd(v, zero, _CMP_EQ_OQ), _mm256_cmp_pd(v, un, _CMP_EQ_OQ));
+        const __m256d bord =
+            _mm256_or_pd(_mm256_cmp_pd(v, zero, _CMP_EQ_OQ), _mm256_cmp_pd(v, un, _CMP_EQ_OQ));
         if (_mm256_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
         {
             alignas(32) double t[4];

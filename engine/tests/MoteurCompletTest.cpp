@@ -390,7 +390,8 @@ TEST(MoteurComplet, SlotsSideBySideRenderTheSameSamplesAsOneByOne)
         ASSERT_TRUE(ToutFini(seul)) << c.what;
         EXPECT_GT(MaxAbs(seul), 1e-3f) << c.what;
         EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 4))) << c.what << ": four lanes";
-        EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 8))) << c.what << ": eight lanes where the processor has them";
+        EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 8)))
+            << c.what << ": eight lanes where the processor has them";
         EXPECT_TRUE(MemesBits(seul, RenduComplet(c, 0))) << c.what << ": the processor's widest lanes";
     }
 }
