@@ -1,7 +1,9 @@
 // CAdsr: set-up, messages, modulation, the gate and segment state machine, bindings and outputs.
 #include "Adsr.h"
+#include "Vecteur.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -190,6 +192,19 @@ void CAdsr::GestionAdsr()
 
 void CAdsr::GestionAdsrEnveloppe()
 {
+    // Slots still gliding through a decay or a release wait for the end of the loop and run side by
+    // side (a held segment costs two steps and stays in the loop); tests impose fewer lanes to
+    // compare with the slot-by-slot steps.
+    const bool ensemble = QUORX_V8_AVX2 && LargeurVecteurs() >= 8;
+    Segment segments[kNbrVoies];
+    int64_t nSegments = 0;
+    const auto glisse = [&](int64_t s, float c, float but, int64_t etatFin)
+    {
+        if (ensemble)
+            segments[nSegments++] = {s, c, but, etatFin};
+        else
+            Descente(s, c, but, etatFin);
+    };
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         // Gate: a change, or a retrigger, starts the attack (1) or the release (0).
@@ -241,20 +256,26 @@ void CAdsr::GestionAdsrEnveloppe()
             MajBufferSortieAttaque(s);
             break;
         case kEtatDecay:
+            glisse(s, mDecayEff[s], mNiveauSustain[s], kEtatSustain);
+            break;
         case kEtatSustain:
             MajBufferSortieDecay(s);
             break;
         case kEtatRelease:
+            glisse(s, mReleaseEff[s], mNiveauInitialEff[s], kEtatRelache);
+            break;
         case kEtatRelache:
             MajBufferSortieRelease(s);
             break;
         case kEtatReleaseRapide:
-            MajBufferSortieReleaseFin(s);
+            glisse(s, mCoefReleaseRapide, mNiveauInitialEff[s], kEtatRelache);
             break;
         default:
             break;
         }
     }
+    if (nSegments > 0)
+        DescentesQuatre(segments, nSegments);
 }
 
 // Modulation is read once per block: the first sample of each bound source, summed per input.
@@ -378,6 +399,84 @@ void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
     }
     mValeur[s] = static_cast<float>(v);
 }
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// Once a lane's step leaves its value unchanged with the coefficient at 0 (where Descente stops
+// and fills the block), every further step gives that value again, so the lanes simply run the
+// whole block. A last vector's empty lanes run on copies of the last segment: same values, same
+// places.
+void CAdsr::DescentesQuatre(const Segment* seg, int64_t n)
+{
+    constexpr int64_t kVecMax = kNbrVoies / 4;
+    const int64_t nv = (n + 3) / 4;
+    double cible[kVecMax * 4], seuil[kVecMax * 4], but[kVecMax * 4], k[kVecMax * 4], v[kVecMax * 4];
+    float* d[kVecMax * 4];
+    for (int64_t j = 0; j < 4 * nv; ++j)
+    {
+        const Segment& g = seg[std::min<int64_t>(j, n - 1)];
+        if (j < n)
+            d[j] = DebutSegment(g.s);
+        else
+            d[j] = d[n - 1];
+        cible[j] = g.but - mSousDepassement * mNiveauAttaqueEff[g.s];
+        seuil[j] = g.but + mEpsilon;
+        but[j] = g.but;
+        k[j] = g.c;
+        v[j] = mValeur[g.s];
+    }
+    __m256d C[kVecMax], S[kVecMax], Bt[kVecMax], K[kVecMax], V[kVecMax], fin[kVecMax];
+    for (int64_t w = 0; w < nv; ++w)
+    {
+        C[w] = _mm256_loadu_pd(cible + 4 * w);
+        S[w] = _mm256_loadu_pd(seuil + 4 * w);
+        Bt[w] = _mm256_loadu_pd(but + 4 * w);
+        K[w] = _mm256_loadu_pd(k + 4 * w);
+        V[w] = _mm256_loadu_pd(v + 4 * w);
+        fin[w] = _mm256_setzero_pd();
+    }
+    for (int64_t i = 0; i < mBloc; ++i)
+    {
+        for (int64_t w = 0; w < nv; ++w)
+        {
+            __m256d x = _mm256_add_pd(V[w], _mm256_mul_pd(K[w], _mm256_sub_pd(C[w], V[w])));
+            const __m256d atteint = _mm256_cmp_pd(S[w], x, _CMP_GT_OQ);
+            x = _mm256_blendv_pd(x, Bt[w], atteint);
+            K[w] = _mm256_andnot_pd(atteint, K[w]);
+            fin[w] = _mm256_or_pd(fin[w], atteint);
+            V[w] = x;
+            const __m128 o = _mm256_cvtpd_ps(x);
+            float* const* const dw = d + 4 * w;
+            _mm_store_ss(dw[0] + i, o);
+            _mm_store_ss(dw[1] + i, _mm_movehdup_ps(o));
+            _mm_store_ss(dw[2] + i, _mm_movehl_ps(o, o));
+            _mm_store_ss(dw[3] + i, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
+        }
+    }
+    for (int64_t w = 0; w < nv; ++w)
+    {
+        _mm256_storeu_pd(v + 4 * w, V[w]);
+        _mm256_storeu_pd(k + 4 * w, fin[w]);
+    }
+    for (int64_t j = 0; j < n; ++j)
+    {
+        const Segment& g = seg[j];
+        uint64_t f;
+        std::memcpy(&f, &k[j], sizeof f);
+        if (f != 0)
+            mEtat[g.s] = g.etatFin;
+        mValeur[g.s] = static_cast<float>(v[j]);
+    }
+}
+#pragma GCC pop_options
+#else
+void CAdsr::DescentesQuatre(const Segment* seg, int64_t n)
+{
+    for (int64_t j = 0; j < n; ++j)
+        Descente(seg[j].s, seg[j].c, seg[j].but, seg[j].etatFin);
+}
+#endif
 
 void CAdsr::MajBufferSortieDecay(int64_t slot)
 {

@@ -113,6 +113,16 @@ class CAdsr
     float* DebutSegment(int64_t s);
     // Decay, sustain and the releases: glide towards `cible` until `but` + epsilon is passed.
     void Descente(int64_t s, float c, float but, int64_t etatFin);
+    // A segment a slot still glides through this block, run with the others after the slot loop.
+    struct Segment
+    {
+        int64_t s;
+        float c;
+        float but;
+        int64_t etatFin;
+    };
+    // The slots' segments four a vector (AVX2 only): each lane makes the steps Descente makes.
+    void DescentesQuatre(const Segment* seg, int64_t n);
 
     float mFs = 44100.0f;
     float mFsMs = 44.1f;
