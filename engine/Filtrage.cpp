@@ -88,6 +88,7 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
         mInCoupures[s].Vide();
         mInResonances[s].Vide();
     }
+    LiensChanges();
     mFmAmount = mFmDepthAmount = 0.0f;
     mDecalage = mDecalageCible = mResonanceBase = 0.0f;
     mActif = mUtilise = mNbrUsers = 0;
@@ -235,12 +236,29 @@ bool CFiltrage::Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin,
     return false;
 }
 
+uint32_t CFiltrage::LitMasque(const CFiltrage& banque, const BufferAudio* saufPropre) const
+{
+    uint32_t masque = 0;
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        const BufferAudio* sauf = saufPropre != nullptr ? saufPropre + s : nullptr;
+        if (Lit(s, &banque.mSortie.desc[0], &banque.mSortie.desc[kNbrVoies], sauf))
+            masque |= 1u << s;
+    }
+    return masque;
+}
+
 bool CFiltrage::LitSortieDe(const CFiltrage& autre) const
 {
     if (mActif == 0 || !mSortie.Pret())
         return false;
+    if (mAutreLu != &autre)
+    {
+        mLitAutre = LitMasque(autre, nullptr);
+        mAutreLu = &autre;
+    }
     for (int64_t s = 0; s < kNbrVoies; ++s)
-        if (mEtat[s] == kEtatSonne && Lit(s, &autre.mSortie.desc[0], &autre.mSortie.desc[kNbrVoies], nullptr))
+        if (mEtat[s] == kEtatSonne && (mLitAutre >> s & 1u) != 0)
             return true;
     return false;
 }
@@ -263,9 +281,13 @@ int64_t CFiltrage::PrepareLot(ReglageBloc* lot)
     // A slot that reads another slot's output of this bank (no patch does so) must see that
     // slot's new block: then, as when tests ask for it, each slot runs on its own in slot order.
     bool unParUn = LargeurVecteurs() == 1;
+    if (!unParUn && !mPropreLu)
+    {
+        mLitPropre = LitMasque(*this, &mSortie.desc[0]);
+        mPropreLu = true;
+    }
     for (int64_t s = 0; s < kNbrVoies && !unParUn; ++s)
-        unParUn =
-            mEtat[s] == kEtatSonne && Lit(s, &mSortie.desc[0], &mSortie.desc[kNbrVoies], &mSortie.desc[s]);
+        unParUn = mEtat[s] == kEtatSonne && (mLitPropre >> s & 1u) != 0;
     int64_t n = 0;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
@@ -684,12 +706,14 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
 long CFiltrage::SetAdrBufferInput(const BufferAudio* src, int64_t slot)
 {
     mInAudio[BorneVoie(slot)] = src;
+    LiensChanges();
     return 0;
 }
 
 long CFiltrage::SetAdrBufferModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId)
 {
     const int64_t s = BorneVoie(slot);
+    LiensChanges();
     switch (kind)
     {
     case kEntreeFm:
@@ -719,6 +743,7 @@ long CFiltrage::SetAdrBufferModulation(int64_t kind, const BufferAudio* src, int
 void CFiltrage::LibereAdrInput(int64_t kind, int64_t slot, int64_t cordId)
 {
     const int64_t s = BorneVoie(slot);
+    LiensChanges();
     switch (kind)
     {
     case kEntreeFm:

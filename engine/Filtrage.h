@@ -125,6 +125,13 @@ class CFiltrage
     // Slot s reads one of the descriptors [debut, fin) other than `sauf`.
     bool Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin, const BufferAudio* sauf) const;
     bool EntreeLiee(int64_t s) const { return mInAudio[s] != nullptr && mInAudio[s]->data != nullptr; }
+    // Lit for every slot as a mask (bit s for slot s), kept until a binding of this bank changes.
+    uint32_t LitMasque(const CFiltrage& banque, const BufferAudio* saufPropre) const;
+    void LiensChanges()
+    {
+        mPropreLu = false;
+        mAutreLu = nullptr;
+    }
 
     float mFs = 44100.0f;
     float mInvFs = 1.0f / 44100.0f;
@@ -153,6 +160,12 @@ class CFiltrage
 
     int64_t mEtat[kNbrVoies] = {};
     int64_t mEtatPrecedent[kNbrVoies] = {};
+    // The bindings do not change from block to block: which slots read an output of this bank
+    // (other than their own) and of the bank last asked about is worked out once after a change.
+    mutable bool mPropreLu = false;
+    mutable uint32_t mLitPropre = 0;
+    mutable const CFiltrage* mAutreLu = nullptr;
+    mutable uint32_t mLitAutre = 0;
     int64_t mType[kNbrVoies] = {};
     int64_t mPoles[kNbrVoies] = {};
     float mCoupureCible[kNbrVoies] = {};

@@ -4,6 +4,7 @@
 #include "Allocations.h"
 #include "Filtrage.h"
 #include "TablesMoteur.h"
+#include "Vecteur.h"
 
 #include <gtest/gtest.h>
 
@@ -613,6 +614,42 @@ TEST(FiltreProtocole, LentEngineTablesSoundLikeTheBanksOwn)
     for (Banc* b : {&propre, &pret})
         b->f->SetAdrBufferModulation(CFiltrage::kEntreeCoupureDirecte, m.d(), kSlot, 0);
     EXPECT_EQ(propre.Rend(20, Bruit(0.5f)), pret.Rend(20, Bruit(0.5f)));
+}
+
+// A slot whose cutoff follows another slot's output of the bank reads that slot's new block, as
+// when every slot runs on its own, also when the cord is bound after blocks that ran side by side.
+TEST(FiltreProtocole, SlotReadingAnotherSlotOfItsBankSeesItsNewBlockOnceTheCordIsBound)
+{
+    constexpr int64_t kLecteur = kSlot + 2;
+    const auto rend = [](int largeur)
+    {
+        LargeurVecteursImposee() = largeur;
+        Banc b(44100.0f, kPasseBas, 3000.0f, 1.0f);
+        const BufferAudio* lecteur = b.f->GetAdrOutput(kLecteur);
+        b.f->SetAdrBufferInput(&b.audio.desc, kLecteur);
+        b.p.slot = kLecteur;
+        b.p.type = kPasseBas;
+        b.p.cutoff = 500.0f;
+        b.p.resonance = 0.0f;
+        b.f->Parametrage(&b.p, CFiltrage::kCodeReglage);
+        b.p.slotState = kEtatSonne;
+        b.f->Parametrage(&b.p, CFiltrage::kCodeEtat);
+        const Signal bruit = Bruit(0.5f);
+        std::vector<float> y;
+        for (int64_t bloc = 0; bloc < 6; ++bloc)
+        {
+            if (bloc == 2)
+                b.f->SetAdrBufferModulation(CFiltrage::kEntreeCoupureDirecte, b.sortie, kLecteur, 0);
+            b.Rend(1, bruit);
+            y.insert(y.end(), lecteur->data, lecteur->data + kB);
+        }
+        LargeurVecteursImposee() = 0;
+        return y;
+    };
+    const std::vector<float> seul = rend(1);
+    EXPECT_GT(Crete(seul), 0.0f);
+    EXPECT_EQ(rend(0), seul);
+    EXPECT_EQ(rend(4), seul);
 }
 
 TEST(FiltreProtocole, RenderAllocatesNothing)
