@@ -38,6 +38,7 @@ long CVca::Init(ParamVca* p, long bankId, long sampleRate)
         mInQuantite7[s] = mInQuantite8[s] = nullptr;
         mInGains[s].Vide();
     }
+    mLecteursLus = false;
     mQuantite5 = 0.0f;
     mCoefEch = mCoefBloc = 1.0f;
     mActif = mUtilise = mNbrEntrees = mNbrUsers = 0;
@@ -245,27 +246,39 @@ namespace
 constexpr float kModulationMax = 10.0f;
 } // namespace
 
-bool CVca::LitAutreVoie() const
+uint32_t CVca::LecteursAutreVoie() const
 {
     const BufferAudio* debut = &mSortie.desc[0];
     const BufferAudio* fin = debut + kNbrVoies;
+    uint32_t lecteurs = 0;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
-        if (mEtat[s] != kEtatSonne)
-            continue;
         const BufferAudio* sauf = &mSortie.desc[s];
         // One unsigned comparison for debut <= d < fin (a null d lies far below debut).
         const uintptr_t base = reinterpret_cast<uintptr_t>(debut);
         const uintptr_t etendue = reinterpret_cast<uintptr_t>(fin) - base;
         const auto de = [base, etendue, sauf](const BufferAudio* d)
         { return reinterpret_cast<uintptr_t>(d) - base < etendue && d != sauf; };
-        if (de(mInAudio[s]) || de(mInAmplitude[s]) || de(mInQuantite5[s]) || de(mInGainDirect[s]) ||
-            de(mInQuantite7[s]) || de(mInQuantite8[s]))
-            return true;
-        for (int64_t c = 0; c < kNbrCordons; ++c)
-            if (de(mInGains[s].source[c]))
-                return true;
+        bool lit = de(mInAudio[s]) || de(mInAmplitude[s]) || de(mInQuantite5[s]) || de(mInGainDirect[s]) ||
+                   de(mInQuantite7[s]) || de(mInQuantite8[s]);
+        for (int64_t c = 0; c < kNbrCordons && !lit; ++c)
+            lit = de(mInGains[s].source[c]);
+        if (lit)
+            lecteurs |= 1u << s;
     }
+    return lecteurs;
+}
+
+bool CVca::LitAutreVoie() const
+{
+    if (!mLecteursLus)
+    {
+        mLecteurs = LecteursAutreVoie();
+        mLecteursLus = true;
+    }
+    for (int64_t s = 0; s < kNbrVoies; ++s)
+        if (mEtat[s] == kEtatSonne && (mLecteurs >> s & 1u) != 0)
+            return true;
     return false;
 }
 
@@ -313,6 +326,7 @@ void CVca::MajActivite()
 
 long CVca::SetAdrBufferInput(int64_t kind, const BufferAudio* src, int64_t slot)
 {
+    mLecteursLus = false;
     if (kind == kEntreeAudio)
         mInAudio[BorneVoie(slot)] = src;
     ++mNbrEntrees;
@@ -322,6 +336,7 @@ long CVca::SetAdrBufferInput(int64_t kind, const BufferAudio* src, int64_t slot)
 
 void CVca::LibereAdrInput(int64_t kind, int64_t slot)
 {
+    mLecteursLus = false;
     if (kind == kEntreeAudio)
         mInAudio[BorneVoie(slot)] = nullptr;
     if (--mNbrEntrees <= 0)
@@ -331,6 +346,7 @@ void CVca::LibereAdrInput(int64_t kind, int64_t slot)
 
 long CVca::SetAdrModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId)
 {
+    mLecteursLus = false;
     const int64_t s = BorneVoie(slot);
     switch (kind)
     {
@@ -358,6 +374,7 @@ long CVca::SetAdrModulation(int64_t kind, const BufferAudio* src, int64_t slot, 
 
 void CVca::LibereAdrModulation(int64_t kind, int64_t slot, int64_t cordId)
 {
+    mLecteursLus = false;
     const int64_t s = BorneVoie(slot);
     switch (kind)
     {

@@ -74,6 +74,11 @@ class CVca
     float CibleModulation(int64_t s) const;
     // A sounding slot reads another slot's output of this bank.
     bool LitAutreVoie() const;
+    // The slots that read another slot's output of this bank (bit s for slot s), worked out once
+    // after a binding changes: the bindings do not move from block to block.
+    uint32_t LecteursAutreVoie() const;
+    mutable bool mLecteursLus = false;
+    mutable uint32_t mLecteurs = 0;
 
     float mFs = 44100.0f;
     float mCoefEch = 1.0f;  // modulation gain glide per sample: 5 ms (1 until the first ChgtFreq)

@@ -4,6 +4,7 @@
 #include "Allocations.h"
 #include "ExpWha.h"
 #include "Vca.h"
+#include "Vecteur.h"
 
 #include <gtest/gtest.h>
 
@@ -283,6 +284,38 @@ TEST(VcaEtat, SilentSlotIsClearedAndSkippedAndAnUnboundInputGivesZeros)
     const std::vector<float> y = c.Rend(true);
     for (float v : y)
         ASSERT_EQ(v, 0.0f);
+}
+
+// A slot whose gain follows another slot's output of the bank reads that slot's new block, as
+// when every slot runs on its own, also when the cord is bound after blocks that ran side by side.
+TEST(VcaEtat, SlotReadingAnotherSlotOfItsBankSeesItsNewBlockOnceTheCordIsBound)
+{
+    constexpr int64_t kLecteur = kSlot + 2;
+    const auto rend = [](int largeur)
+    {
+        LargeurVecteursImposee() = largeur;
+        Banc b(44100.0f, 0.25f);
+        b.v->SetAdrBufferInput(CVca::kEntreeAudio, &b.audio.desc, kLecteur);
+        const float* lu = b.v->GetAdrOutput(2, kLecteur)->data;
+        b.p.slot = kLecteur;
+        b.p.slotState = kEtatSonne;
+        b.v->Parametrage(&b.p, CVca::kCodeEtat);
+        std::vector<float> y;
+        for (int64_t bloc = 0; bloc < 6; ++bloc)
+        {
+            if (bloc == 2)
+                b.v->SetAdrModulation(CVca::kEntreeGainDirect, b.v->GetAdrOutput(2, kSlot), kLecteur, 0);
+            b.Niveau(bloc % 2 == 0 ? 1.0f : 0.25f); // the source slot's block changes every block
+            b.Rend(int64_t{1});
+            y.insert(y.end(), lu, lu + kB);
+        }
+        LargeurVecteursImposee() = 0;
+        return y;
+    };
+    const std::vector<float> seul = rend(1);
+    EXPECT_NE(seul[5 * kB], seul[3 * kB]);
+    EXPECT_EQ(rend(0), seul);
+    EXPECT_EQ(rend(4), seul);
 }
 
 TEST(VcaEtat, RenderAllocatesNothing)
