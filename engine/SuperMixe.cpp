@@ -3,6 +3,7 @@
 
 #include "Vecteur.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace
@@ -134,6 +135,15 @@ void CSuperMixe::GestionSuperMixe()
         const bool traite = mNbrUsers[c] > 0 || (mMode[c] == 1 && c > 0 && mNbrUsers[c - 1] > 0);
         if (traite)
         {
+            // Slots whose gain glides run side by side after the others, unless an input reads
+            // an output of this channel (then every slot takes its turn, as when tests ask).
+            bool ensemble = QUORX_V8_AVX2 && LargeurVecteurs() >= 8;
+            const uintptr_t base = reinterpret_cast<uintptr_t>(&sortie.desc[0]);
+            const uintptr_t etendue = sizeof(BufferAudio) * kNbrVoies;
+            for (int64_t s = 0; s < kNbrVoies && ensemble; ++s)
+                ensemble = reinterpret_cast<uintptr_t>(mInAudio[c][s]) - base >= etendue;
+            Glissement glissements[kNbrVoies];
+            int64_t n = 0;
             for (int64_t s = 0; s < kNbrVoies; ++s)
             {
                 if (mEtat[c][s] != kEtatSonne)
@@ -150,11 +160,19 @@ void CSuperMixe::GestionSuperMixe()
                 DecaleGarde(out, mGarde, mBloc);
                 sortie.desc[s].kind = in->kind;
                 const float cible = GestionModulation(c, s);
-                if (mMode[c] == 0)
+                if (ensemble && std::fabs(mGainApplique[c][s] - cible) > 1e-4f)
+                {
+                    if (mMode[c] == 0)
+                        mBus[s] = out;
+                    glissements[n++] = {s, in->data, out, cible};
+                }
+                else if (mMode[c] == 0)
                     TraitEntree(c, s, in->data, out, cible);
                 else
                     TraitEntreeMixe(c, s, in->data, out, cible);
             }
+            if (n > 0)
+                Glissements(c, glissements, n);
         }
         else if (mUtilise[c] != 0)
         {
@@ -268,3 +286,78 @@ void CSuperMixe::LibereAdrOutput(int64_t channel, int64_t /*slot*/)
     if (mNbrUsers[c] > 0)
         --mNbrUsers[c];
 }
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The gains of a piece of the block go into a table, eight lanes a row; each slot then multiplies
+// its input by its column. A last vector's empty lanes glide copies of the last slot's gain.
+void CSuperMixe::Glissements(int64_t c, const Glissement* g, int64_t n)
+{
+    constexpr int64_t kMorceau = 64;
+    constexpr int64_t kVecMax = kNbrVoies / 8;
+    const int64_t nv = (n + 7) / 8;
+    alignas(32) float gains[kVecMax * 8], cibles[kVecMax * 8];
+    for (int64_t j = 0; j < 8 * nv; ++j)
+    {
+        const Glissement& e = g[std::min<int64_t>(j, n - 1)];
+        gains[j] = mGainApplique[c][e.s];
+        cibles[j] = e.cible;
+    }
+    __m256 G[kVecMax], C[kVecMax];
+    for (int64_t v = 0; v < nv; ++v)
+    {
+        G[v] = _mm256_load_ps(gains + 8 * v);
+        C[v] = _mm256_load_ps(cibles + 8 * v);
+    }
+    const __m256 coef = _mm256_set1_ps(mCoef);
+    const __m256 plancher = _mm256_set1_ps(1e-25f); // AntiDenormal's offset
+    const int64_t B = mBloc;
+    alignas(32) float table[kMorceau][kVecMax * 8];
+    for (int64_t debut = 0; debut < B; debut += kMorceau)
+    {
+        const int64_t l = std::min(kMorceau, B - debut);
+        for (int64_t k = 0; k < l; ++k)
+            for (int64_t v = 0; v < nv; ++v)
+            {
+                const __m256 y = _mm256_sub_ps(G[v], _mm256_mul_ps(_mm256_sub_ps(G[v], C[v]), coef));
+                G[v] = _mm256_sub_ps(_mm256_add_ps(y, plancher), plancher);
+                _mm256_store_ps(table[k] + 8 * v, G[v]);
+            }
+        for (int64_t j = 0; j < n; ++j)
+        {
+            const float* const in = g[j].in + debut;
+            float* const out = g[j].out + debut;
+            for (int64_t k = 0; k < l; ++k)
+                out[k] = table[k][j] * in[k];
+        }
+    }
+    for (int64_t v = 0; v < nv; ++v)
+        _mm256_store_ps(gains + 8 * v, G[v]);
+    const float cf = mCoef;
+    for (int64_t j = 0; j < n; ++j)
+    {
+        const Glissement& e = g[j];
+        mGainApplique[c][e.s] = Arrivee(gains[j], e.cible, cf);
+        if (mMode[c] != 0)
+        {
+            // A channel never sums into its own output (the bus can point at it after a clear).
+            float* bus = mBus[e.s];
+            if (bus != nullptr && bus != e.out)
+                Ajoute(bus, e.out, B);
+        }
+    }
+}
+#pragma GCC pop_options
+#else
+void CSuperMixe::Glissements(int64_t c, const Glissement* g, int64_t n)
+{
+    for (int64_t j = 0; j < n; ++j)
+    {
+        if (mMode[c] == 0)
+            TraitEntree(c, g[j].s, g[j].in, g[j].out, g[j].cible);
+        else
+            TraitEntreeMixe(c, g[j].s, g[j].in, g[j].out, g[j].cible);
+    }
+}
+#endif

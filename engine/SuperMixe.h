@@ -68,6 +68,17 @@ class CSuperMixe
     void TraitEntree(int64_t c, int64_t s, const float* in, float* out, float cible);
     // Chained step: the same, and the result is added into the slot's bus.
     void TraitEntreeMixe(int64_t c, int64_t s, const float* in, float* out, float cible);
+    // A slot of a channel whose gain still glides, waiting to run beside the channel's others.
+    struct Glissement
+    {
+        int64_t s;
+        const float* in;
+        float* out;
+        float cible;
+    };
+    // The gliding slots of channel c eight a vector (AVX2 only): each lane makes the glide steps
+    // of TraitEntree or TraitEntreeMixe, then the slots take their gains in slot order.
+    void Glissements(int64_t c, const Glissement* g, int64_t n);
 
     float mFs = 44100.0f;
     float mCoef = 1.0f; // gain glide per sample: 30 ms time constant

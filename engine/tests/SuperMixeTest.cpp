@@ -2,6 +2,7 @@
 #include "SourceBloc.h"
 #include "Allocations.h"
 #include "SuperMixe.h"
+#include "Vecteur.h"
 
 #include <gtest/gtest.h>
 
@@ -318,6 +319,38 @@ TEST(MixeEtat, ChannelWithoutInputGivesSilenceAndOutputTakesTheInputKind)
     b.Rend(1);
     for (int64_t k = 0; k < kB; ++k)
         ASSERT_EQ(out[k], 0.0f);
+}
+
+// A slot whose input is another slot's output of the same channel reads that slot's new block, as
+// when every slot runs on its own, while the other slot's gain glides and its own does not.
+TEST(MixeEtat, SlotReadingAnotherSlotOfItsChannelSeesItsNewBlock)
+{
+    constexpr int64_t kLecteur = kSlot + 1;
+    const auto rend = [](int largeur)
+    {
+        LargeurVecteursImposee() = largeur;
+        Banc b;
+        b.Canal(0, 0.5f);
+        b.Gain(0, 1.0f);
+        b.Etat(kEtatSonne, kLecteur);
+        b.m->SetAdrBufferInput(0, b.m->GetAdrOutput(0, kSlot), kLecteur);
+        const float* lu = b.m->GetAdrOutput(0, kLecteur)->data;
+        b.Gain(0, 1.0f, kLecteur);
+        b.Rend(600); // both gains settled
+        std::vector<float> y;
+        for (int64_t bloc = 0; bloc < 4; ++bloc)
+        {
+            b.Gain(0, bloc % 2 == 0 ? 0.25f : 1.0f);
+            b.Rend(1);
+            y.insert(y.end(), lu, lu + kB);
+        }
+        LargeurVecteursImposee() = 0;
+        return y;
+    };
+    const std::vector<float> seul = rend(1);
+    EXPECT_NE(seul[kB], seul[0]);
+    EXPECT_EQ(rend(0), seul);
+    EXPECT_EQ(rend(4), seul);
 }
 
 TEST(MixeEtat, RenderAllocatesNothing)
