@@ -289,9 +289,14 @@ struct CordonsEntree
     // Sum of the first block samples of the bound sources (modulation is read once per block).
     float Somme() const
     {
+        // Summed from +0 a free cord adds +0, which changes no sum, so bound cords alone are read.
         float m = 0.0f;
-        for (int64_t i = 0; i < kNbrCordons; ++i)
-            m += PremierEch(source[i]);
+        for (int64_t i = 0, reste = nbr; i < kNbrCordons && reste > 0; ++i)
+            if (source[i] != nullptr)
+            {
+                m += PremierEch(source[i]);
+                --reste;
+            }
         return m;
     }
 };
