@@ -3,6 +3,7 @@
 
 #include "Vecteur.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -142,8 +143,9 @@ void CVca::GestionVca(const uint8_t* departs)
         // Every sounding slot's block side by side: lane l of row j of mLots is sample j of
         // voies[l]. Each lane makes its slot's operations in its slot's order.
         int64_t voies[kNbrVoies];
-        alignas(16) float cible[kNbrVoies], gain[kNbrVoies];
+        alignas(16) float cible[kNbrVoies], gain[kNbrVoies], niveaux[kNbrVoies];
         int64_t n = 0;
+        const bool huit = QUORX_V8_AVX2 && LargeurVecteurs() >= 8;
         for (int64_t s = 0; s < kNbrVoies; ++s)
         {
             if (mEtat[s] != kEtatSonne)
@@ -152,20 +154,29 @@ void CVca::GestionVca(const uint8_t* departs)
             if (!(niveau >= 1e-30f))
                 niveau = 0.0f;
             mNiveau[s] = niveau;
+            niveaux[n] = niveau;
             const BufferAudio* amplitude = mInAmplitude[s];
             float* t = mLots + n;
-            if (amplitude != nullptr && amplitude->data != nullptr)
-                for (int64_t j = 0; j < mBloc; ++j)
-                    t[j * kNbrVoies] = amplitude->data[j] * niveau;
-            else
-                for (int64_t j = 0; j < mBloc; ++j)
-                    t[j * kNbrVoies] = niveau;
+            if (!huit) // the eight-lane loop reads the amplitude as it goes
+            {
+                if (amplitude != nullptr && amplitude->data != nullptr)
+                    for (int64_t j = 0; j < mBloc; ++j)
+                        t[j * kNbrVoies] = amplitude->data[j] * niveau;
+                else
+                    for (int64_t j = 0; j < mBloc; ++j)
+                        t[j * kNbrVoies] = niveau;
+            }
             cible[n] = CibleModulation(s);
             gain[n] = departs != nullptr && departs[s] != 0 ? cible[n] : mGainModulation[s];
             voies[n++] = s;
         }
         if (n == 0)
             return;
+        if (huit)
+        {
+            SortiesHuit(voies, niveaux, gain, cible, n);
+            return;
+        }
 
         // The modulation gain glides per sample toward its target: one smoothing step per sample
         // and lane, the lanes past n on zeros.
@@ -414,3 +425,94 @@ void CVca::LibereAdrOutput(int64_t /*kind*/, int64_t /*slot*/)
         mNbrUsers = 0;
     MajActivite();
 }
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, float* gain, const float* cible, int64_t n)
+{
+    constexpr int64_t kVecMax = kNbrVoies / 8;
+    const int64_t nv = (n + 7) / 8;
+    const int64_t B = mBloc;
+    const float* amp[kVecMax * 8];
+    const float* in[kVecMax * 8];
+    float* out[kVecMax * 8];
+    alignas(32) float g[kVecMax * 8], c[kVecMax * 8];
+    for (int64_t l = 0; l < 8 * nv; ++l)
+    {
+        g[l] = l < n ? gain[l] : 0.0f; // lanes past n glide on zeros and are dropped
+        c[l] = l < n ? cible[l] : 0.0f;
+        if (l >= n)
+            continue;
+        const int64_t s = voies[l];
+        const BufferAudio* a = mInAmplitude[s];
+        amp[l] = a != nullptr && a->data != nullptr ? a->data : nullptr;
+        const BufferAudio* x = mInAudio[s];
+        in[l] = x != nullptr && x->data != nullptr ? x->data : nullptr;
+        out[l] = mSortie.Bloc(s);
+        DecaleGarde(out[l], mGarde, B);
+    }
+    __m256 G[kVecMax], C[kVecMax];
+    for (int64_t v = 0; v < nv; ++v)
+    {
+        G[v] = _mm256_load_ps(g + 8 * v);
+        C[v] = _mm256_load_ps(c + 8 * v);
+    }
+    const __m256 coef = _mm256_set1_ps(mCoefEch);
+    const __m256 zero = _mm256_setzero_ps();
+    for (int64_t j0 = 0; j0 < B; j0 += 8)
+    {
+        const int64_t l8 = std::min<int64_t>(8, B - j0);
+        for (int64_t v = 0; v < nv; ++v)
+        {
+            __m256 r[8];
+            for (int64_t k = 0; k < 8; ++k)
+            {
+                if (k < l8)
+                    G[v] = AntiDenormal(V8F{G[v]} - (V8F{G[v]} - V8F{C[v]}) * V8F{coef}).v;
+                r[k] = G[v];
+            }
+            Transpose8(r); // r[k]: lane k's gains over the eight samples
+            for (int64_t k = 0; k < 8 && 8 * v + k < n; ++k)
+            {
+                const int64_t l = 8 * v + k;
+                float* const o = out[l] + j0;
+                if (in[l] == nullptr)
+                {
+                    for (int64_t j = 0; j < l8; ++j)
+                        o[j] = 0.0f;
+                    continue;
+                }
+                const __m256 niv = _mm256_set1_ps(niveaux[l]);
+                if (l8 == 8)
+                {
+                    const __m256 a = amp[l] != nullptr ? _mm256_mul_ps(_mm256_loadu_ps(amp[l] + j0), niv) : niv;
+                    const __m256 t = _mm256_mul_ps(a, r[k]);
+                    const __m256 p = _mm256_mul_ps(t, _mm256_loadu_ps(in[l] + j0));
+                    // A negative amplitude silences the sample instead of inverting it.
+                    _mm256_storeu_ps(o, _mm256_andnot_ps(_mm256_cmp_ps(t, zero, _CMP_LT_OQ), p));
+                }
+                else
+                {
+                    alignas(32) float gk[8];
+                    _mm256_store_ps(gk, r[k]);
+                    for (int64_t j = 0; j < l8; ++j)
+                    {
+                        const float a = amp[l] != nullptr ? amp[l][j0 + j] * niveaux[l] : niveaux[l];
+                        const float t = a * gk[j];
+                        const float p = t * in[l][j0 + j];
+                        o[j] = t < 0.0f ? 0.0f : p;
+                    }
+                }
+            }
+        }
+    }
+    for (int64_t v = 0; v < nv; ++v)
+        _mm256_store_ps(g + 8 * v, G[v]);
+    for (int64_t l = 0; l < n; ++l)
+        mGainModulation[voies[l]] = g[l];
+}
+#pragma GCC pop_options
+#else
+void CVca::SortiesHuit(const int64_t*, const float*, float*, const float*, int64_t) {}
+#endif
