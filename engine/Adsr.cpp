@@ -54,6 +54,7 @@ float CAdsr::CoefReleaseSustain(float releaseMs) const
 
 long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
 {
+    mLiensLus = false;
     Fin();
     if (sampleRate <= 0)
         return 1;
@@ -195,7 +196,7 @@ void CAdsr::GestionAdsrEnveloppe()
     // Slots still gliding through a decay or a release wait for the end of the loop and run side by
     // side (a held segment costs two steps and stays in the loop); tests impose fewer lanes to
     // compare with the slot-by-slot steps.
-    const bool ensemble = QUORX_V8_AVX2 && LargeurVecteurs() >= 8;
+    const bool ensemble = QUORX_V8_AVX2 && LargeurVecteurs() >= 8 && !LitPropreSortie();
     Segment segments[kNbrVoies];
     int64_t nSegments = 0;
     const auto glisse = [&](int64_t s, float c, float but, int64_t etatFin)
@@ -496,8 +497,31 @@ void CAdsr::MajBufferSortieReleaseFin(int64_t slot)
     Descente(s, mCoefReleaseRapide, mNiveauInitialEff[s], kEtatRelache);
 }
 
+bool CAdsr::LitPropreSortie() const
+{
+    if (!mLiensLus)
+    {
+        const uintptr_t base = reinterpret_cast<uintptr_t>(&mSortie.desc[0]);
+        const uintptr_t etendue = sizeof(BufferAudio) * kNbrVoies;
+        const auto de = [base, etendue](const BufferAudio* d)
+        { return reinterpret_cast<uintptr_t>(d) - base < etendue; };
+        bool lit = false;
+        for (int64_t s = 0; s < kNbrVoies && !lit; ++s)
+        {
+            lit = de(mInGate[s]);
+            for (const auto& entree : mInModulation)
+                for (const BufferAudio* src : entree[s].source)
+                    lit = lit || de(src);
+        }
+        mLitPropre = lit;
+        mLiensLus = true;
+    }
+    return mLitPropre;
+}
+
 long CAdsr::SetAdrBufferTrigg(int64_t kind, const BufferAudio* src, int64_t slot)
 {
+    mLiensLus = false;
     if (kind == kEntreeGate)
         mInGate[BorneVoie(slot)] = src;
     return 0;
@@ -505,6 +529,7 @@ long CAdsr::SetAdrBufferTrigg(int64_t kind, const BufferAudio* src, int64_t slot
 
 void CAdsr::LibereAdrTrigg(int64_t kind, int64_t slot)
 {
+    mLiensLus = false;
     if (kind == kEntreeGate)
         mInGate[BorneVoie(slot)] = nullptr;
 }
@@ -518,12 +543,14 @@ CordonsEntree* CAdsr::Modulation(int64_t kind, int64_t slot)
 
 long CAdsr::SetAdrModulation(int64_t kind, const BufferAudio* src, int64_t slot, int64_t cordId)
 {
+    mLiensLus = false;
     CordonsEntree* e = Modulation(kind, slot);
     return e != nullptr ? e->Lie(src, cordId) : 1;
 }
 
 void CAdsr::LibereAdrModulation(int64_t kind, int64_t slot, int64_t cordId)
 {
+    mLiensLus = false;
     if (CordonsEntree* e = Modulation(kind, slot))
         e->Libere(cordId);
 }

@@ -123,6 +123,12 @@ class CAdsr
     };
     // The slots' segments four a vector (AVX2 only): each lane makes the steps Descente makes.
     void DescentesQuatre(const Segment* seg, int64_t n);
+    // A gate or a cord of some slot reads an output of this bank: then a slot must see the new
+    // block of the slots before it, and every slot runs in its turn. Worked out once after a
+    // binding changes.
+    bool LitPropreSortie() const;
+    mutable bool mLiensLus = false;
+    mutable bool mLitPropre = false;
 
     float mFs = 44100.0f;
     float mFsMs = 44.1f;

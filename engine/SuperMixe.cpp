@@ -39,6 +39,7 @@ CSuperMixe::~CSuperMixe()
 
 long CSuperMixe::Init(ParamSuperMixe* p, long bankId, long sampleRate)
 {
+    mLiensLus = false;
     Fin();
     if (sampleRate <= 0)
         return 1;
@@ -135,13 +136,9 @@ void CSuperMixe::GestionSuperMixe()
         const bool traite = mNbrUsers[c] > 0 || (mMode[c] == 1 && c > 0 && mNbrUsers[c - 1] > 0);
         if (traite)
         {
-            // Slots whose gain glides run side by side after the others, unless an input reads
-            // an output of this channel (then every slot takes its turn, as when tests ask).
-            bool ensemble = QUORX_V8_AVX2 && LargeurVecteurs() >= 8;
-            const uintptr_t base = reinterpret_cast<uintptr_t>(&sortie.desc[0]);
-            const uintptr_t etendue = sizeof(BufferAudio) * kNbrVoies;
-            for (int64_t s = 0; s < kNbrVoies && ensemble; ++s)
-                ensemble = reinterpret_cast<uintptr_t>(mInAudio[c][s]) - base >= etendue;
+            // Slots whose gain glides run side by side after the others, unless an input or a cord
+            // reads an output of this mixer (then every slot takes its turn, as when tests ask).
+            const bool ensemble = QUORX_V8_AVX2 && LargeurVecteurs() >= 8 && !LitMixe(c);
             Glissement glissements[kNbrVoies];
             int64_t n = 0;
             for (int64_t s = 0; s < kNbrVoies; ++s)
@@ -251,24 +248,58 @@ void CSuperMixe::TraitEntreeMixe(int64_t c, int64_t s, const float* in, float* o
         Ajoute(bus, out, B);
 }
 
+bool CSuperMixe::LitMixe(int64_t c) const
+{
+    if (!mLiensLus)
+    {
+        const auto de = [this](const BufferAudio* d)
+        {
+            for (const SortieVoies<float>& sortie : mSortie)
+            {
+                const uintptr_t base = reinterpret_cast<uintptr_t>(&sortie.desc[0]);
+                if (reinterpret_cast<uintptr_t>(d) - base < sizeof(BufferAudio) * kNbrVoies)
+                    return true;
+            }
+            return false;
+        };
+        for (int64_t k = 0; k < kNbrCanaux; ++k)
+        {
+            bool lit = false;
+            for (int64_t s = 0; s < kNbrVoies && !lit; ++s)
+            {
+                lit = de(mInAudio[k][s]);
+                for (const BufferAudio* src : mInModulation[k][s].source)
+                    lit = lit || de(src);
+            }
+            mLit[k] = lit;
+        }
+        mLiensLus = true;
+    }
+    return mLit[Canal(c)];
+}
+
 long CSuperMixe::SetAdrBufferInput(int64_t channel, const BufferAudio* src, int64_t slot)
 {
+    mLiensLus = false;
     mInAudio[Canal(channel)][BorneVoie(slot)] = src;
     return 0;
 }
 
 void CSuperMixe::LibereAdrInput(int64_t channel, int64_t slot)
 {
+    mLiensLus = false;
     mInAudio[Canal(channel)][BorneVoie(slot)] = nullptr;
 }
 
 long CSuperMixe::SetAdrBufferModulation(int64_t channel, const BufferAudio* src, int64_t slot, int64_t cordId)
 {
+    mLiensLus = false;
     return mInModulation[Canal(channel)][BorneVoie(slot)].Lie(src, cordId);
 }
 
 void CSuperMixe::LibereAdrMod(int64_t channel, int64_t slot, int64_t cordId)
 {
+    mLiensLus = false;
     mInModulation[Canal(channel)][BorneVoie(slot)].Libere(cordId);
 }
 

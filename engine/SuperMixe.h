@@ -79,6 +79,12 @@ class CSuperMixe
     // The gliding slots of channel c eight a vector (AVX2 only): each lane makes the glide steps
     // of TraitEntree or TraitEntreeMixe, then the slots take their gains in slot order.
     void Glissements(int64_t c, const Glissement* g, int64_t n);
+    // An input or a cord of channel c reads an output of this mixer (of any channel: a chained
+    // channel's slots add into those as they go), so its slots must take their turns in order.
+    // Worked out for every channel once after a binding changes.
+    bool LitMixe(int64_t c) const;
+    mutable bool mLiensLus = false;
+    mutable bool mLit[kNbrCanaux] = {};
 
     float mFs = 44100.0f;
     float mCoef = 1.0f; // gain glide per sample: 30 ms time constant

@@ -4,6 +4,7 @@
 #include "Adsr.h"
 
 #include "Allocations.h"
+#include "Vecteur.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,39 @@ TEST(Enveloppe, RestAndInactivityWriteTheWholeBuffer)
     b.e.GetAdrOutput(kSlot);
     b.Blocs(1);
     EXPECT_EQ(b.sortie->data[-kG], 0.3f) << "used again: the idle slot refills its level";
+}
+
+// A slot whose level cord reads another slot's output of the bank sees that slot's new block, as
+// when every slot runs on its own, while that slot decays (the cord is bound after blocks that ran
+// side by side).
+TEST(Enveloppe, SlotReadingAnotherSlotOfItsBankSeesItsNewBlock)
+{
+    constexpr int64_t kLecteur = kSlot + 1;
+    const auto rend = [](int largeur)
+    {
+        LargeurVecteursImposee() = largeur;
+        Banc b(1);
+        b.Regle(1.0f, 300.0f, 300.0f, 0.5f, 1.0f, 0.2f);
+        b.p.slot = kLecteur;
+        b.e.Parametrage(&b.p, CAdsr::kCodeReglage);
+        const BufferAudio* lu = b.e.GetAdrOutput(kLecteur);
+        b.Gate(1);
+        std::vector<float> y;
+        for (int64_t bloc = 0; bloc < 12; ++bloc)
+        {
+            if (bloc == 3)
+                b.e.SetAdrModulation(CAdsr::kEntreeNiveauInitial, b.sortie, kLecteur, 0);
+            b.Blocs(1);
+            y.insert(y.end(), lu->data, lu->data + kB);
+        }
+        EXPECT_EQ(b.Etat(), CAdsr::kEtatDecay);
+        LargeurVecteursImposee() = 0;
+        return y;
+    };
+    const std::vector<float> seul = rend(1);
+    EXPECT_NE(seul[11 * kB], seul[4 * kB]);
+    EXPECT_EQ(rend(0), seul);
+    EXPECT_EQ(rend(4), seul);
 }
 
 // Hostile parameters and modulation never produce a value that is not finite, and rendering

@@ -321,36 +321,75 @@ TEST(MixeEtat, ChannelWithoutInputGivesSilenceAndOutputTakesTheInputKind)
         ASSERT_EQ(out[k], 0.0f);
 }
 
-// A slot whose input is another slot's output of the same channel reads that slot's new block, as
-// when every slot runs on its own, while the other slot's gain glides and its own does not.
-TEST(MixeEtat, SlotReadingAnotherSlotOfItsChannelSeesItsNewBlock)
+// A slot that reads another slot's output of the mixer (by its input or a gain cord, or on the
+// bus a chained channel adds into) reads that output as it stands when every slot runs on its
+// own, while the other slot's gain glides and its own does not.
+TEST(MixeEtat, SlotReadingAnOutputOfTheMixerSeesItAsInTheSlotBySlotOrder)
 {
     constexpr int64_t kLecteur = kSlot + 1;
-    const auto rend = [](int largeur)
+    enum Lecture
+    {
+        kEntree,
+        kCordon,
+        kBus
+    };
+    struct Cas
+    {
+        const char* what;
+        Lecture lecture;
+    };
+    const Cas cas[] = {
+        {"input from a slot of its channel", kEntree},
+        {"gain cord from a slot of its channel", kCordon},
+        {"input from the bus its chained channel adds into", kBus},
+    };
+    const auto rend = [](Lecture lecture, int largeur)
     {
         LargeurVecteursImposee() = largeur;
         Banc b;
         b.Canal(0, 0.5f);
-        b.Gain(0, 1.0f);
         b.Etat(kEtatSonne, kLecteur);
-        b.m->SetAdrBufferInput(0, b.m->GetAdrOutput(0, kSlot), kLecteur);
-        const float* lu = b.m->GetAdrOutput(0, kLecteur)->data;
-        b.Gain(0, 1.0f, kLecteur);
-        b.Rend(600); // both gains settled
+        const BufferAudio* source = b.m->GetAdrOutput(0, kSlot);
+        int64_t canalLecteur = 0;
+        int64_t canalGlisse = 0;
+        if (lecture == kBus)
+        {
+            b.Mode(1, 1);
+            b.Canal(1, 0.25f); // channel 1 adds into channel 0's output of the slot
+            canalLecteur = canalGlisse = 1;
+        }
+        if (lecture == kCordon)
+        {
+            b.Canal(0, 0.5f, kLecteur);
+            b.m->SetAdrBufferModulation(0, source, kLecteur, 0);
+        }
+        else
+        {
+            b.m->SetAdrBufferInput(canalLecteur, source, kLecteur);
+        }
+        const float* lu = b.m->GetAdrOutput(canalLecteur, kLecteur)->data;
+        b.Gain(canalGlisse, 1.0f);
+        b.Gain(0, 1.0f);
+        b.Gain(canalLecteur, 0.5f, kLecteur);
+        b.Rend(600); // every gain settled
         std::vector<float> y;
         for (int64_t bloc = 0; bloc < 4; ++bloc)
         {
-            b.Gain(0, bloc % 2 == 0 ? 0.25f : 1.0f);
+            b.Gain(canalGlisse, bloc % 2 == 0 ? 0.25f : 1.0f);
             b.Rend(1);
             y.insert(y.end(), lu, lu + kB);
         }
         LargeurVecteursImposee() = 0;
         return y;
     };
-    const std::vector<float> seul = rend(1);
-    EXPECT_NE(seul[kB], seul[0]);
-    EXPECT_EQ(rend(0), seul);
-    EXPECT_EQ(rend(4), seul);
+    for (const Cas& c : cas)
+    {
+        SCOPED_TRACE(c.what);
+        const std::vector<float> seul = rend(c.lecture, 1);
+        EXPECT_NE(seul[kB], seul[0]);
+        EXPECT_EQ(rend(c.lecture, 0), seul);
+        EXPECT_EQ(rend(c.lecture, 4), seul);
+    }
 }
 
 TEST(MixeEtat, RenderAllocatesNothing)
