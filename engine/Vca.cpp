@@ -486,7 +486,8 @@ void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, float* gain, 
                 const __m256 niv = _mm256_set1_ps(niveaux[l]);
                 if (l8 == 8)
                 {
-                    const __m256 a = amp[l] != nullptr ? _mm256_mul_ps(_mm256_loadu_ps(amp[l] + j0), niv) : niv;
+                    const __m256 a =
+                        amp[l] != nullptr ? _mm256_mul_ps(_mm256_loadu_ps(amp[l] + j0), niv) : niv;
                     const __m256 t = _mm256_mul_ps(a, r[k]);
                     const __m256 p = _mm256_mul_ps(t, _mm256_loadu_ps(in[l] + j0));
                     // A negative amplitude silences the sample instead of inverting it.
