@@ -3,7 +3,6 @@
 #include "Vecteur.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -455,17 +454,16 @@ void CAdsr::DescentesQuatre(const Segment* seg, int64_t n)
             _mm_store_ss(dw[3] + i, _mm_shuffle_ps(o, o, _MM_SHUFFLE(3, 3, 3, 3)));
         }
     }
+    int fins[kVecMax];
     for (int64_t w = 0; w < nv; ++w)
     {
         _mm256_storeu_pd(v + 4 * w, V[w]);
-        _mm256_storeu_pd(k + 4 * w, fin[w]);
+        fins[w] = _mm256_movemask_pd(fin[w]);
     }
     for (int64_t j = 0; j < n; ++j)
     {
         const Segment& g = seg[j];
-        uint64_t f;
-        std::memcpy(&f, &k[j], sizeof f);
-        if (f != 0)
+        if ((fins[j / 4] >> (j % 4) & 1) != 0)
             mEtat[g.s] = g.etatFin;
         mValeur[g.s] = static_cast<float>(v[j]);
     }
@@ -501,17 +499,13 @@ bool CAdsr::LitPropreSortie() const
 {
     if (!mLiensLus)
     {
-        const uintptr_t base = reinterpret_cast<uintptr_t>(&mSortie.desc[0]);
-        const uintptr_t etendue = sizeof(BufferAudio) * kNbrVoies;
-        const auto de = [base, etendue](const BufferAudio* d)
-        { return reinterpret_cast<uintptr_t>(d) - base < etendue; };
         bool lit = false;
         for (int64_t s = 0; s < kNbrVoies && !lit; ++s)
         {
-            lit = de(mInGate[s]);
+            lit = mSortie.Contient(mInGate[s]);
             for (const auto& entree : mInModulation)
                 for (const BufferAudio* src : entree[s].source)
-                    lit = lit || de(src);
+                    lit = lit || mSortie.Contient(src);
         }
         mLitPropre = lit;
         mLiensLus = true;

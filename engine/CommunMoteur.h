@@ -206,6 +206,12 @@ template <class T> struct SortieVoies
 
     bool Pret() const { return mem != nullptr; }
 
+    // d is one of these descriptors: one unsigned comparison (a null d lies far below them).
+    bool Contient(const BufferAudio* d) const
+    {
+        return reinterpret_cast<uintptr_t>(d) - reinterpret_cast<uintptr_t>(&desc[0]) < sizeof(desc);
+    }
+
     T* Bloc(int64_t s) { return mem + s * (garde + bloc) + garde; }
 
     // Whole buffer, guard included, back to its rest value.

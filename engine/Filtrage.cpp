@@ -219,14 +219,9 @@ void CFiltrage::FiltrageEnsemble(CFiltrage& a, CFiltrage& b)
         EchelleLots(banques, lots, nbr, 2);
 }
 
-bool CFiltrage::Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin,
-                    const BufferAudio* sauf) const
+bool CFiltrage::Lit(int64_t s, const SortieVoies<float>& sortie, const BufferAudio* sauf) const
 {
-    // One unsigned comparison for debut <= d < fin (a null d lies far below debut).
-    const uintptr_t base = reinterpret_cast<uintptr_t>(debut);
-    const uintptr_t etendue = reinterpret_cast<uintptr_t>(fin) - base;
-    const auto de = [base, etendue, sauf](const BufferAudio* d)
-    { return reinterpret_cast<uintptr_t>(d) - base < etendue && d != sauf; };
+    const auto de = [&sortie, sauf](const BufferAudio* d) { return sortie.Contient(d) && d != sauf; };
     if (de(mInAudio[s]) || de(mInFm[s]) || de(mInDecalage[s]) || de(mInFmDepth[s]) || de(mInQuantite19[s]) ||
         de(mInCoupureDirecte[s]))
         return true;
@@ -242,7 +237,7 @@ uint32_t CFiltrage::LitMasque(const CFiltrage& banque, const BufferAudio* saufPr
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         const BufferAudio* sauf = saufPropre != nullptr ? saufPropre + s : nullptr;
-        if (Lit(s, &banque.mSortie.desc[0], &banque.mSortie.desc[kNbrVoies], sauf))
+        if (Lit(s, banque.mSortie, sauf))
             masque |= 1u << s;
     }
     return masque;

@@ -122,8 +122,8 @@ class CFiltrage
                             int64_t nbBanques);
     // A sounding slot of this bank reads an output of `autre`.
     bool LitSortieDe(const CFiltrage& autre) const;
-    // Slot s reads one of the descriptors [debut, fin) other than `sauf`.
-    bool Lit(int64_t s, const BufferAudio* debut, const BufferAudio* fin, const BufferAudio* sauf) const;
+    // Slot s reads one of the outputs of `sortie` other than `sauf`.
+    bool Lit(int64_t s, const SortieVoies<float>& sortie, const BufferAudio* sauf) const;
     bool EntreeLiee(int64_t s) const { return mInAudio[s] != nullptr && mInAudio[s]->data != nullptr; }
     // Lit for every slot as a mask (bit s for slot s), kept until a binding of this bank changes.
     uint32_t LitMasque(const CFiltrage& banque, const BufferAudio* saufPropre) const;

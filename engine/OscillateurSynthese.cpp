@@ -1423,12 +1423,6 @@ bool COscillateur::ListeBruits(int64_t* liste, int64_t& n, const COscillateur& a
     n = 0;
     if (!mPrincipale.Pret() || mActif == 0)
         return true;
-    const auto dans = [](const BufferAudio* p, const BufferAudio* desc)
-    {
-        const auto a = reinterpret_cast<uintptr_t>(p);
-        const auto b = reinterpret_cast<uintptr_t>(desc);
-        return a >= b && a < b + sizeof(BufferAudio) * kNbrVoies;
-    };
     const COscillateur* const banques[2] = {this, &autre};
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
@@ -1440,8 +1434,8 @@ bool COscillateur::ListeBruits(int64_t* liste, int64_t& n, const COscillateur& a
             if (src == nullptr)
                 continue;
             for (const COscillateur* o : banques)
-                if (dans(src, o->mPrincipale.desc) || dans(src, o->mSinusSortie.desc) ||
-                    dans(src, o->mSynchro.desc))
+                if (o->mPrincipale.Contient(src) || o->mSinusSortie.Contient(src) ||
+                    o->mSynchro.Contient(src))
                     return false;
         }
         liste[n++] = s;

@@ -255,11 +255,8 @@ bool CSuperMixe::LitMixe(int64_t c) const
         const auto de = [this](const BufferAudio* d)
         {
             for (const SortieVoies<float>& sortie : mSortie)
-            {
-                const uintptr_t base = reinterpret_cast<uintptr_t>(&sortie.desc[0]);
-                if (reinterpret_cast<uintptr_t>(d) - base < sizeof(BufferAudio) * kNbrVoies)
+                if (sortie.Contient(d))
                     return true;
-            }
             return false;
         };
         for (int64_t k = 0; k < kNbrCanaux; ++k)
@@ -341,8 +338,7 @@ void CSuperMixe::Glissements(int64_t c, const Glissement* g, int64_t n)
         G[v] = _mm256_load_ps(gains + 8 * v);
         C[v] = _mm256_load_ps(cibles + 8 * v);
     }
-    const __m256 coef = _mm256_set1_ps(mCoef);
-    const __m256 plancher = _mm256_set1_ps(1e-25f); // AntiDenormal's offset
+    const V8F coef = V8F::Un(mCoef);
     const int64_t B = mBloc;
     alignas(32) float table[kMorceau][kVecMax * 8];
     for (int64_t debut = 0; debut < B; debut += kMorceau)
@@ -351,8 +347,7 @@ void CSuperMixe::Glissements(int64_t c, const Glissement* g, int64_t n)
         for (int64_t k = 0; k < l; ++k)
             for (int64_t v = 0; v < nv; ++v)
             {
-                const __m256 y = _mm256_sub_ps(G[v], _mm256_mul_ps(_mm256_sub_ps(G[v], C[v]), coef));
-                G[v] = _mm256_sub_ps(_mm256_add_ps(y, plancher), plancher);
+                G[v] = AntiDenormal(V8F{G[v]} - (V8F{G[v]} - V8F{C[v]}) * coef).v; // PasLissage
                 _mm256_store_ps(table[k] + 8 * v, G[v]);
             }
         for (int64_t j = 0; j < n; ++j)

@@ -259,17 +259,11 @@ constexpr float kModulationMax = 10.0f;
 
 uint32_t CVca::LecteursAutreVoie() const
 {
-    const BufferAudio* debut = &mSortie.desc[0];
-    const BufferAudio* fin = debut + kNbrVoies;
     uint32_t lecteurs = 0;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         const BufferAudio* sauf = &mSortie.desc[s];
-        // One unsigned comparison for debut <= d < fin (a null d lies far below debut).
-        const uintptr_t base = reinterpret_cast<uintptr_t>(debut);
-        const uintptr_t etendue = reinterpret_cast<uintptr_t>(fin) - base;
-        const auto de = [base, etendue, sauf](const BufferAudio* d)
-        { return reinterpret_cast<uintptr_t>(d) - base < etendue && d != sauf; };
+        const auto de = [this, sauf](const BufferAudio* d) { return mSortie.Contient(d) && d != sauf; };
         bool lit = de(mInAudio[s]) || de(mInAmplitude[s]) || de(mInQuantite5[s]) || de(mInGainDirect[s]) ||
                    de(mInQuantite7[s]) || de(mInQuantite8[s]);
         for (int64_t c = 0; c < kNbrCordons && !lit; ++c)
@@ -429,7 +423,8 @@ void CVca::LibereAdrOutput(int64_t /*kind*/, int64_t /*slot*/)
 #if QUORX_V8_AVX2
 #pragma GCC push_options
 #pragma GCC target("avx2")
-void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, float* gain, const float* cible, int64_t n)
+void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, const float* gain, const float* cible,
+                       int64_t n)
 {
     constexpr int64_t kVecMax = kNbrVoies / 8;
     const int64_t nv = (n + 7) / 8;
@@ -515,5 +510,5 @@ void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, float* gain, 
 }
 #pragma GCC pop_options
 #else
-void CVca::SortiesHuit(const int64_t*, const float*, float*, const float*, int64_t) {}
+void CVca::SortiesHuit(const int64_t*, const float*, const float*, const float*, int64_t) {}
 #endif

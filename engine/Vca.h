@@ -82,7 +82,8 @@ class CVca
     // The sounding slots eight a vector (AVX2 only), eight samples at a time: the gain glides
     // across the lanes, is turned to run along each slot's samples, and each slot's output is its
     // level (times its amplitude) times the gain times its input, as in the four-lane loop.
-    void SortiesHuit(const int64_t* voies, const float* niveaux, float* gain, const float* cible, int64_t n);
+    void SortiesHuit(const int64_t* voies, const float* niveaux, const float* gain, const float* cible,
+                     int64_t n);
 
     float mFs = 44100.0f;
     float mCoefEch = 1.0f;  // modulation gain glide per sample: 5 ms (1 until the first ChgtFreq)
