@@ -259,6 +259,8 @@ class COscillateur
     };
     NoteBloc CibleNote(const Voie& v, const Passe& ps) const;
     bool GestionNote(Voie& v, const NoteBloc& n);
+    float PasGlisse(float lisse, const NoteBloc& n) const;
+    static bool FinGlisse(float w, const NoteBloc& n);
     float PasLargeur(float lisse, const NoteBloc& n, bool& glisse) const;
     void CalculParametres(Voie& v);
     void Demarrage(Voie& v);

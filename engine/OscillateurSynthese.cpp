@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace
 {
@@ -378,16 +379,31 @@ void COscillateur::Reechelle(Integrateur& t, uint64_t& cle, const Historique& h)
     cle = CleHistorique(h);
 }
 
-// One sample of the width's glide to the block's target, within the limits; the target itself
-// once within 0.001 of it (then `glisse` is false).
+// One step of the width's glide to the block's target, within the limits...
+#if defined(__GNUC__)
+__attribute__((always_inline))
+#endif
+inline float
+COscillateur::PasGlisse(float lisse, const NoteBloc& n) const
+{
+    return BorneNaN(PasLissage(lisse, n.cible, mCoef04), n.lo, n.hi);
+}
+
+// ... which ends it within 0.001 of the target.
+inline bool COscillateur::FinGlisse(float w, const NoteBloc& n)
+{
+    return std::fabs(w - n.cible) <= 0.001f;
+}
+
+// One sample of the width's glide; the target itself once the glide ends (then `glisse` is false).
 #if defined(__GNUC__)
 __attribute__((always_inline))
 #endif
 inline float
 COscillateur::PasLargeur(float lisse, const NoteBloc& n, bool& glisse) const
 {
-    const float w = BorneNaN(PasLissage(lisse, n.cible, mCoef04), n.lo, n.hi);
-    glisse = !(std::fabs(w - n.cible) <= 0.001f);
+    const float w = PasGlisse(lisse, n);
+    glisse = !FinGlisse(w, n);
     return glisse ? w : n.cible;
 }
 
@@ -636,8 +652,8 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         const bool compte = etatSynchro == kFrontAttendu && retard > 0 && retard < q;
         const bool glisseSeule =
             !glisse || (!v.resetDemande && !v.freqChangee && note.f == v.f && modeVerrou == v.modeSynchro);
-        if (kLimitee && courses && glisseSeule && (libre || compte) && (modeVerrou <= 0 || maitre == nullptr) &&
-            (marqueur == -1 || marqueur > curseur))
+        if (kLimitee && courses && glisseSeule && (libre || compte) &&
+            (modeVerrou <= 0 || maitre == nullptr) && (marqueur == -1 || marqueur > curseur))
         {
             int64_t n = bloc - i;
             if (marqueur != -1 && marqueur - curseur < n)
@@ -650,58 +666,95 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             const double dp = static_cast<double>(pas);
             // One loop does it all, so that a run costs one unpredictable exit.
             const bool garde = kDiffere && marqueur == -1; // places reached for the first time
+            const int64_t recul = 2 * q;
+            // The run stops at the rings' end, for the places it writes and for the integrator
+            // entries it reads 2Q behind, so that it indexes them without wrapping.
+            const int64_t ce = curseur & m;
+            const int64_t re = (curseur - recul) & m;
+            if (m + 1 - ce < n)
+                n = m + 1 - ce;
+            if (garde && m + 1 - re < n)
+                n = m + 1 - re;
             if (garde)
                 reserve(n);
             float* const e = differees.integr + differees.nPlaces;
             float* const sp = differees.pas + differees.nPlaces;
-            const int64_t recul = 2 * q;
+            float* const rScie = fScie + ce;
+            float* const rCarre = fCarre + ce;
+            float* const rIntegr = fIntegr + ce;
+            int64_t* const rSynchro = fSynchro + ce;
+            Historique* const rHist = hist + ce;
+            const float* const lIntegr = fIntegr + re;
             const int64_t c0 = compteur;
             float lisse = v.largeurLisse;
             bool changee = false;
             const bool glissait = glisse;
             double ph = phase;
             int64_t k = 0;
-            const auto ecrit = [&](int64_t j, double x)
+            // Written twice, with and without the deferred places, to keep their test out of the loop.
+            const auto course = [&](auto gardeC)
             {
-                const int64_t c = (curseur + j) & m;
-                const int64_t cj = c0 + (j + 1) * os;
-                anneaux(c, x, cj);
-                hist[c] = {invF, largeurUtilisee, cj, largeurW};
-                if (garde)
+                constexpr bool kGarde = decltype(gardeC)::value;
+                const auto ecrit = [&](int64_t j, double x)
                 {
-                    e[j] = fIntegr[(curseur + j - recul) & m];
-                    sp[j] = sinusPas;
+                    const int64_t cj = c0 + (j + 1) * os;
+                    if (kScie)
+                        rScie[j] += static_cast<float>(x);
+                    if (kCarre)
+                        rCarre[j] += carre;
+                    if (kTriangle)
+                        rIntegr[j] += triNiveau;
+                    rSynchro[j] = cj;
+                    rHist[j] = {invF, largeurUtilisee, cj, largeurW};
+                    if (kGarde)
+                    {
+                        e[j] = lIntegr[j];
+                        sp[j] = sinusPas;
+                    }
+                };
+                if (glisse)
+                {
+                    // The glide's samples (the sample loop's width steps). Its end leaves the loop: as
+                    // a select it would lengthen the chain of steps, each waiting on the one before.
+                    for (; k < n; ++k)
+                    {
+                        const double x = ph - dp;
+                        if ((seuil >= x) != compte)
+                            break;
+                        const float w = PasGlisse(lisse, note);
+                        const bool fin = FinGlisse(w, note);
+                        lisse = w;
+                        if (fin)
+                        {
+                            glisse = false;
+                            lisse = note.cible;
+                        }
+                        changee |= lisse != largeurUtilisee;
+                        ph = x;
+                        ecrit(k, x);
+                        if (fin)
+                        {
+                            ++k;
+                            break;
+                        }
+                    }
+                }
+                if (!glisse)
+                {
+                    for (; k < n; ++k)
+                    {
+                        const double x = ph - dp;
+                        if ((seuil >= x) != compte)
+                            break;
+                        ph = x;
+                        ecrit(k, x);
+                    }
                 }
             };
-            if (!glisse)
-            {
-                for (; k < n; ++k)
-                {
-                    const double x = ph - dp;
-                    if ((seuil >= x) != compte)
-                        break;
-                    ph = x;
-                    ecrit(k, x);
-                }
-            }
+            if (garde)
+                course(std::true_type{});
             else
-            {
-                for (; k < n; ++k)
-                {
-                    const double x = ph - dp;
-                    if ((seuil >= x) != compte)
-                        break;
-                    // The glide's sample (the sample loop's width step), unless the sample is
-                    // left to the loop below.
-                    if (glisse)
-                    {
-                        lisse = PasLargeur(lisse, note, glisse);
-                        changee |= lisse != largeurUtilisee;
-                    }
-                    ph = x;
-                    ecrit(k, x);
-                }
-            }
+                course(std::false_type{});
             if (k > 0)
             {
                 if (glissait)
@@ -855,7 +908,8 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
             {
                 const int64_t p = debut + j;
                 if (kTriangle)
-                    fTriangle[p & m] = EchTriangle(tri, cle, hist[(p - recul) & m], integr[j], fuite, unMoinsFuite);
+                    fTriangle[p & m] =
+                        EchTriangle(tri, cle, hist[(p - recul) & m], integr[j], fuite, unMoinsFuite);
                 if (kSinus)
                 {
                     double x = sinusPhase + static_cast<double>(pasSinus[j]);
