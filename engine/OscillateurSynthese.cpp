@@ -714,29 +714,33 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 };
                 if (glisse)
                 {
-                    // The glide's samples (the sample loop's width steps). Its end leaves the loop: as
-                    // a select it would lengthen the chain of steps, each waiting on the one before.
+                    // The glide's samples (the sample loop's width steps). The sample it ends on is
+                    // taken after the loop: a select in the loop would lengthen the chain of steps,
+                    // each waiting on the one before.
                     for (; k < n; ++k)
                     {
                         const double x = ph - dp;
                         if ((seuil >= x) != compte)
                             break;
                         const float w = PasGlisse(lisse, note);
-                        const bool fin = FinGlisse(w, note);
-                        lisse = w;
-                        if (fin)
+                        if (FinGlisse(w, note))
                         {
                             glisse = false;
-                            lisse = note.cible;
+                            break;
                         }
+                        lisse = w;
                         changee |= lisse != largeurUtilisee;
                         ph = x;
                         ecrit(k, x);
-                        if (fin)
-                        {
-                            ++k;
-                            break;
-                        }
+                    }
+                    if (!glisse) // on the target from this sample on
+                    {
+                        lisse = note.cible;
+                        changee |= lisse != largeurUtilisee;
+                        const double x = ph - dp;
+                        ph = x;
+                        ecrit(k, x);
+                        ++k;
                     }
                 }
                 if (!glisse)
