@@ -627,16 +627,17 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
         charge();
     };
-    // One place's naive values and period count into the rings.
-    const auto anneaux = [&](int64_t c, double x, int64_t cj)
+    // One place's naive values and period count into the rings (from the given place on).
+    const auto anneaux = [&](float* rScie, float* rCarre, float* rIntegr, int64_t* rSynchro, int64_t c,
+                             double x, int64_t cj)
     {
         if (kScie)
-            fScie[c] += static_cast<float>(x);
+            rScie[c] += static_cast<float>(x);
         if (kCarre)
-            fCarre[c] += carre;
+            rCarre[c] += carre;
         if (kTriangle)
-            fIntegr[c] += triNiveau;
-        fSynchro[c] = cj;
+            rIntegr[c] += triNiveau;
+        rSynchro[c] = cj;
     };
     charge();
     bool glisse = true;
@@ -698,13 +699,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 const auto ecrit = [&](int64_t j, double x)
                 {
                     const int64_t cj = c0 + (j + 1) * os;
-                    if (kScie)
-                        rScie[j] += static_cast<float>(x);
-                    if (kCarre)
-                        rCarre[j] += carre;
-                    if (kTriangle)
-                        rIntegr[j] += triNiveau;
-                    rSynchro[j] = cj;
+                    anneaux(rScie, rCarre, rIntegr, rSynchro, j, x, cj);
                     rHist[j] = {invF, largeurUtilisee, cj, largeurW};
                     if (kGarde)
                     {
@@ -846,7 +841,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 }
             }
 
-            anneaux(curseur & m, phase, compteur);
+            anneaux(fScie, fCarre, fIntegr, fSynchro, curseur & m, phase, compteur);
         }
         else
         {
