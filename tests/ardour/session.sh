@@ -88,13 +88,27 @@ for step in "create" "reopen before" "reopen after"; do
   read -r mode name <<<"$step"
   step_log="$ARDOUR_TMP/$mode${name:+-$name}.log"
   echo "== ardour7-lua session_test.lua $step" | tee -a "$log"
-  start=$EPOCHREALTIME
-  timeout -k 10 "$timeout_s" "$ARDOUR_LUA" "$ARDOUR_TESTS_DIR/session_test.lua" "$mode" \
-    "$ARDOUR_TMP/session" "$plugin_name" "$out_dir" "$param_index" "$param_value" "$plugin_dir" \
-    ${name:+"$name"} </dev/null >"$step_log" 2>&1
-  rc=$?
-  took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
-  cat "$step_log" >>"$log"
+  for attempt in 1 2; do
+    start=$EPOCHREALTIME
+    timeout -k 10 "$timeout_s" "$ARDOUR_LUA" "$ARDOUR_TESTS_DIR/session_test.lua" "$mode" \
+      "$ARDOUR_TMP/session" "$plugin_name" "$out_dir" "$param_index" "$param_value" "$plugin_dir" \
+      ${name:+"$name"} </dev/null >"$step_log" 2>&1
+    rc=$?
+    took=$(awk -v a="$start" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')
+    cat "$step_log" >>"$log"
+    # Ardour 7 now and then aborts on an uncaught exception of its own (boost's bad optional
+    # access) while it builds a new session, whatever plug-in it holds; that step alone, from
+    # nothing, is run once more. Any other failure, and any failure after it, stands.
+    if [ "$mode" = create ] && [ $attempt -eq 1 ] && [ $rc -eq 134 ] &&
+      grep -q "^terminate called after throwing an instance of 'boost::" "$step_log"; then
+      grep -v -e "Ignored automation data for non-automatable parameter" "$step_log"
+      echo "NOTE: ardour7-lua aborted on its own exception after $took s; the create step runs again on a fresh session" |
+        tee -a "$log"
+      rm -rf "$ARDOUR_TMP/session"
+      continue
+    fi
+    break
+  done
   # Ardour names each saved parameter value the plug-in does not mark automatable: noise here.
   grep -v -e "Ignored automation data for non-automatable parameter" "$step_log"
   echo "INFO: $step took $took s (exit $rc)"
