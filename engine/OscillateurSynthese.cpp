@@ -665,7 +665,8 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                 n = kCourseMax;
             const double seuil = static_cast<double>(haute ? seuilHaut : seuilBas);
             const double dp = static_cast<double>(pas);
-            // One loop does it all, so that a run costs one unpredictable exit.
+            // One loop does it all, so that a run costs one unpredictable exit (and a width glide
+            // one more where it ends).
             const bool garde = kDiffere && marqueur == -1; // places reached for the first time
             const int64_t recul = 2 * q;
             // The run stops at the rings' end, for the places it writes and for the integrator
