@@ -494,6 +494,7 @@ constexpr TablePaires FaitPaires()
 }
 constexpr TablePaires kPairesTanh = FaitPaires();
 
+#if QUORX_V8_AVX2
 // The entries and steps apart, in vectors of eight or sixteen for the wider kernels' permutes
 // (the 49 entries, then zeros).
 struct TanhVecteurs
@@ -512,6 +513,7 @@ constexpr TanhVecteurs FaitTanhVecteurs()
     return r;
 }
 constexpr TanhVecteurs kTanhVecteurs = FaitTanhVecteurs();
+#endif
 
 // Silent input of the lanes that no slot fills.
 const float kZeros[kBlocMax] = {};

@@ -16,7 +16,9 @@
 #define QUORX_V4_SSE2 0
 #endif
 
-#if defined(__x86_64__) && defined(__GNUC__)
+// The wide paths are compiled under GCC's target pragmas, which clang ignores: its builds (the
+// libFuzzer ones) take the four-lane paths, which give the same samples.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
 #include <immintrin.h>
 #define QUORX_V8_AVX2 1
 #else

@@ -169,7 +169,7 @@ int Quorx::WriteModularParameter()
             CutName(names[level - from].text, mCurrentNames[level]);
     };
     // The index of the preset the tree named `name` in the target sub-bank (-1: none).
-    auto presetNamed = [this, &target](const char* name)
+    auto presetNamed = [&target](const char* name)
     {
         PresetTree::ReadLock tree(*ptree);
         const CBank* bank = ptree->GetBankAt(target.bank);

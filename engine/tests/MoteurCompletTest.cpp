@@ -14,8 +14,6 @@
 
 namespace
 {
-constexpr int64_t kB = 44;
-
 // Fills one host block of `n` samples as the instrument does, calling until it is complete.
 int64_t BlocHote(CQuor& q, Sorties& s, int64_t n)
 {

@@ -653,7 +653,7 @@ TEST_F(PresetTreeEditTest, MissingItemsAndTheAllBankLeaveTheTreeUnchanged)
     auto tree = open();
     RecordingListener listener(*tree);
     constexpr int kAll = 2;
-    constexpr long kNoResult = 12345;
+    static constexpr long kNoResult = 12345;
     auto none = [](auto edit)
     {
         return [edit](PresetTree& t)
