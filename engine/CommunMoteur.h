@@ -25,6 +25,16 @@ inline constexpr int64_t kGardeDefaut = 12;        // guard length of such a ban
 inline constexpr int64_t kBlocMax = 256;           // largest block length any bank accepts
 inline constexpr int64_t kNbrCordons = 6;          // cords of a multi-cord input
 inline constexpr int64_t kSynchroMuette = -300000; // sync stream value: no oscillation
+
+// The sample rates the engine runs at. Far outside them the block period overflows what the LFO
+// phase wraps can take, or the reciprocal of the rate is flushed to zero and the filters divide
+// by it.
+inline constexpr float kFsMin = 1000.0f;
+inline constexpr float kFsMax = 1000000.0f;
+inline bool TauxUtilisable(float fs)
+{
+    return fs >= kFsMin && fs <= kFsMax; // false for NaN too
+}
 inline constexpr bool kMultiSortie = QUORX_MULTI_OUTPUT != 0;
 
 inline int64_t Borne(int64_t v, int64_t lo, int64_t hi)

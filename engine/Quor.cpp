@@ -351,7 +351,7 @@ void CQuor::CalculCoefficients()
 long CQuor::Init(ParamQuor* p)
 {
     Fin();
-    if (p == nullptr || !(p->sampleRate > 0.0f) || !std::isfinite(p->sampleRate))
+    if (p == nullptr || !TauxUtilisable(p->sampleRate))
         return 1;
 
     mFs = p->sampleRate;

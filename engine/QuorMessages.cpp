@@ -99,7 +99,7 @@ long CQuor::Parametrage(ParamQuor* p, long code)
     case kMsgSampleRate:
     {
         const float fs = p->sampleRate;
-        if (!(fs > 0.0f) || !std::isfinite(fs))
+        if (!TauxUtilisable(fs))
             break; // the engine cannot run at such a rate; keep the current one
         mFs = fs;
         mEchParMs = fs * 0.001f;

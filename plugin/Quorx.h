@@ -443,6 +443,7 @@ class Quorx : public AudioEffectX,
     void UpdateTempo();
     void TakeDueEvents(int64_t position);
     void KeepUntakenEvents();
+    void QueueOwedReleases();
     void QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t offset);
     void ApplyToEngine(const EngineMessage& message);
     // Applies queued messages; in the callback, notes wait while the engine's note ring is full.
@@ -510,6 +511,10 @@ class Quorx : public AudioEffectX,
     int64_t mEvtOffset[kEventQueueSize] = {};
     int64_t mEvtCount = 0;
     int64_t mEvtRead = 0;
+    // Releases that arrived while the queue was full (note offs by channel and key, all notes off
+    // by channel): queued as soon as there is room, since a lost release leaves a note hanging.
+    uint64_t mOwedOffs[16][2] = {};
+    uint32_t mOwedAllOff = 0;
     int64_t mPiecePosition = 0;
     int64_t mPanicCount = 0;
 

@@ -214,6 +214,8 @@ void Quorx::Render(float** outputs, VstInt32 sampleFrames, bool accumulate)
             WriteSilence(outputs, sampleFrames);
         mEvtCount = 0;
         mEvtRead = 0;
+        std::memset(mOwedOffs, 0, sizeof(mOwedOffs));
+        mOwedAllOff = 0;
         mInCallback = false;
         return;
     }
@@ -292,6 +294,7 @@ void Quorx::KeepUntakenEvents()
     }
     mEvtCount = kept;
     mEvtRead = 0;
+    QueueOwedReleases();
 }
 
 void Quorx::UpdateTempo()
@@ -317,13 +320,47 @@ void Quorx::UpdateTempo()
 
 void Quorx::QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t offset)
 {
-    const int64_t index = mEvtCount;
+    if (mEvtCount >= kMaxEvents)
+    {
+        // Full: a note on is dropped, a release is owed until there is room.
+        const auto c = static_cast<size_t>(channel & 15);
+        if (data1 < 0)
+            mOwedAllOff |= 1u << c;
+        else if (data2 == 0)
+            mOwedOffs[c][(data1 >> 6) & 1] |= uint64_t(1) << (data1 & 63);
+        return;
+    }
+    const int64_t index = mEvtCount++;
     mEvtData1[index] = data1;
     mEvtData2[index] = data2;
     mEvtChannel[index] = channel;
     mEvtOffset[index] = offset < 0 ? 0 : offset;
-    if (mEvtCount < kMaxEvents)
-        ++mEvtCount;
+}
+
+void Quorx::QueueOwedReleases()
+{
+    // After whatever the queue kept, so each comes after the events it arrived behind.
+    for (int64_t c = 0; c < 16; ++c)
+    {
+        if ((mOwedAllOff >> c) & 1u)
+        {
+            if (mEvtCount >= kMaxEvents)
+                return;
+            mOwedAllOff &= ~(1u << c);
+            QueueEvent(-1, 0, c, 0);
+        }
+        for (int64_t key = 0; key < 128; ++key)
+        {
+            uint64_t& bits = mOwedOffs[c][key >> 6];
+            const uint64_t bit = uint64_t(1) << (key & 63);
+            if ((bits & bit) == 0)
+                continue;
+            if (mEvtCount >= kMaxEvents)
+                return;
+            bits &= ~bit;
+            QueueEvent(key, 0, c, 0);
+        }
+    }
 }
 
 VstInt32 Quorx::processEvents(VstEvents* events)
@@ -535,6 +572,8 @@ void Quorx::initProcess()
     mInitialised = true;
     mEvtCount = 0;
     mEvtRead = 0;
+    std::memset(mOwedOffs, 0, sizeof(mOwedOffs));
+    mOwedAllOff = 0;
     std::memset(mEvtData1, 0, sizeof(mEvtData1));
     std::memset(mEvtData2, 0, sizeof(mEvtData2));
     std::memset(mEvtChannel, 0, sizeof(mEvtChannel));

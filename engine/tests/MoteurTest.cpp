@@ -268,7 +268,9 @@ TEST_F(Moteur, RateMessageComputesTheSmoothingCoefficients)
 
 TEST_F(Moteur, RateMessageIgnoresRatesTheEngineCannotRunAt)
 {
-    const float taux[] = {0.0f, -1.0f, std::nanf(""), INFINITY};
+    // 1e-30 made the LFO phase wrap loop forever; 1e38 and up left a flushed-to-zero period that
+    // the effects filters divided by.
+    const float taux[] = {0.0f, -1.0f, std::nanf(""), INFINITY, 1e-30f, 1e-6f, 999.0f, 1.0001e6f, 1e38f, 3.4e38f};
     for (float fs : taux)
     {
         ParamQuor p;
@@ -278,6 +280,19 @@ TEST_F(Moteur, RateMessageIgnoresRatesTheEngineCannotRunAt)
     }
     const Sorties s = TireTout(*q, 1000, {100});
     EXPECT_TRUE(ToutFini(s.buf[0]));
+}
+
+TEST_F(Moteur, TheLowestAndHighestRatesRenderFiniteSamples)
+{
+    for (float fs : {kFsMin, kFsMax})
+    {
+        ParamQuor p;
+        p.sampleRate = fs;
+        q->Parametrage(&p, kMsgSampleRate);
+        ASSERT_EQ(q->GetSampleRate(), fs);
+        const Sorties s = TireTout(*q, 4000, {100});
+        EXPECT_TRUE(ToutFini(s.buf[0])) << fs;
+    }
 }
 
 TEST_F(Moteur, RateChangeAllocatesNothing)

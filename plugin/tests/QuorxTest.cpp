@@ -292,6 +292,38 @@ TEST_F(QuorxTest, AtMostHundredTwentySevenEventsPerBuffer)
     EXPECT_EQ(q.Engine().NoteRingDropped(), 0);
 }
 
+// A full queue drops note ons, but its note offs and all-notes-offs arrive a buffer later, after
+// what the queue held: a lost one would leave its note sounding.
+TEST_F(QuorxTest, ReleasesBeyondAFullQueueStillReachTheEngine)
+{
+    TestQuorx q;
+    q.resume();
+    std::vector<TestQuorx::Midi> midi{{0, 0x90, 60, 100}};
+    for (int i = 0; i < 126; ++i)
+        midi.push_back({0, 0x80, 30, 0});
+    midi.push_back({0, 0x80, 60, 0}); // the 128th event of the buffer
+    midi.push_back({0, 0x90, 61, 100}); // dropped
+    midi.push_back({0, 0x90, 62, 0});   // a note off too
+    q.sendMidi(midi);
+    q.sendMidi({{0, 0xB3, 123, 0}}); // a second list before any render
+    for (int buffer = 0; buffer < 3; ++buffer)
+        q.render(512);
+    ASSERT_EQ(q.arrivals.size(), 130u);
+    EXPECT_EQ(q.arrivals[126].note, 30);
+    const struct
+    {
+        int note, velocity, channel;
+    } owed[] = {{60, 0, 0}, {62, 0, 0}, {-1, 0, 3}};
+    for (int i = 0; i < 3; ++i)
+    {
+        const auto& a = q.arrivals[127 + i];
+        EXPECT_EQ(a.note, owed[i].note) << i;
+        EXPECT_EQ(a.velocity, owed[i].velocity) << i;
+        EXPECT_EQ(a.channel, owed[i].channel) << i;
+    }
+    EXPECT_EQ(q.PendingEventCount(), 0);
+}
+
 TEST_F(QuorxTest, EventsDueBeyondTheBufferPlayAtTheStartOfTheNext)
 {
     TestQuorx q;
