@@ -444,6 +444,7 @@ class Quorx : public AudioEffectX,
     void TakeDueEvents(int64_t position);
     void KeepUntakenEvents();
     void QueueOwedReleases();
+    void ForgetEvents(); // queued and owed
     void QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t offset);
     void ApplyToEngine(const EngineMessage& message);
     // Applies queued messages; in the callback, notes wait while the engine's note ring is full.

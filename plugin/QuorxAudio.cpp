@@ -212,10 +212,7 @@ void Quorx::Render(float** outputs, VstInt32 sampleFrames, bool accumulate)
     {
         if (!accumulate)
             WriteSilence(outputs, sampleFrames);
-        mEvtCount = 0;
-        mEvtRead = 0;
-        std::memset(mOwedOffs, 0, sizeof(mOwedOffs));
-        mOwedAllOff = 0;
+        ForgetEvents();
         mInCallback = false;
         return;
     }
@@ -337,6 +334,14 @@ void Quorx::QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t of
     mEvtOffset[index] = offset < 0 ? 0 : offset;
 }
 
+void Quorx::ForgetEvents()
+{
+    mEvtCount = 0;
+    mEvtRead = 0;
+    std::memset(mOwedOffs, 0, sizeof(mOwedOffs));
+    mOwedAllOff = 0;
+}
+
 void Quorx::QueueOwedReleases()
 {
     // After whatever the queue kept, so each comes after the events it arrived behind.
@@ -349,16 +354,17 @@ void Quorx::QueueOwedReleases()
             mOwedAllOff &= ~(1u << c);
             QueueEvent(-1, 0, c, 0);
         }
-        for (int64_t key = 0; key < 128; ++key)
+        for (int64_t half = 0; half < 2; ++half)
         {
-            uint64_t& bits = mOwedOffs[c][key >> 6];
-            const uint64_t bit = uint64_t(1) << (key & 63);
-            if ((bits & bit) == 0)
-                continue;
-            if (mEvtCount >= kMaxEvents)
-                return;
-            bits &= ~bit;
-            QueueEvent(key, 0, c, 0);
+            uint64_t& bits = mOwedOffs[c][half];
+            while (bits != 0)
+            {
+                if (mEvtCount >= kMaxEvents)
+                    return;
+                const int key = __builtin_ctzll(bits);
+                bits &= bits - 1;
+                QueueEvent(64 * half + key, 0, c, 0);
+            }
         }
     }
 }
@@ -570,10 +576,7 @@ void Quorx::initProcess()
     record.sampleRate = kDefaultSampleRate;
     ApplyToEngine({record, kMsgSampleRate});
     mInitialised = true;
-    mEvtCount = 0;
-    mEvtRead = 0;
-    std::memset(mOwedOffs, 0, sizeof(mOwedOffs));
-    mOwedAllOff = 0;
+    ForgetEvents();
     std::memset(mEvtData1, 0, sizeof(mEvtData1));
     std::memset(mEvtData2, 0, sizeof(mEvtData2));
     std::memset(mEvtChannel, 0, sizeof(mEvtChannel));
