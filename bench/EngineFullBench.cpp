@@ -1,7 +1,9 @@
 // Whole-engine cost: 1, 8 and 32 sounding slots with the heaviest patch (both lines through every
-// stage, LFOs, matrix, ring bus, chorus, delay and the expression stage), at 44.1 and 96 kHz.
+// stage, LFOs, matrix, ring bus, chorus, delay and the expression stage), at 44.1 and 96 kHz, and
+// a control of fixed arithmetic timed the same way.
 // Counters: real-time factor (rendered seconds per CPU second) and the worst block time against
-// the block's deadline.
+// the block's deadline, both in wall time and in the thread's own CPU time. On a shared machine the
+// wall-time worst is the scheduler's (a preempted block); the CPU-time one is the engine's.
 #include "MoteurComplet.h"
 #include "QuorTestAccess.h"
 
@@ -9,6 +11,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <vector>
 
 namespace
@@ -29,6 +32,49 @@ void Bloc(CQuor& q, Sorties& s)
     q.SortieEchantillons(s.ptr, 0, &voulu, &reste);
     benchmark::DoNotOptimize(s.buf[0].data());
     benchmark::DoNotOptimize(s.buf[1].data());
+}
+
+double CpuFilUs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return 1e6 * static_cast<double>(t.tv_sec) + 1e-3 * static_cast<double>(t.tv_nsec);
+}
+
+// Times every call of `bloc` in wall and thread CPU time and sets the counters for blocks of B
+// samples at fs.
+template <class F> void MesureBlocs(benchmark::State& state, int64_t B, double fs, F bloc)
+{
+    using Horloge = std::chrono::steady_clock;
+    std::vector<double> durees, cpu;
+    durees.reserve(1 << 20);
+    cpu.reserve(1 << 20);
+    for (auto _ : state)
+    {
+        const double c0 = CpuFilUs();
+        const auto t0 = Horloge::now();
+        bloc();
+        const auto t1 = Horloge::now();
+        const double c1 = CpuFilUs();
+        if (durees.size() < durees.capacity())
+        {
+            durees.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
+            cpu.push_back(c1 - c0);
+        }
+    }
+    std::sort(durees.begin(), durees.end());
+    std::sort(cpu.begin(), cpu.end());
+    const double echeance = 1e6 * static_cast<double>(B) / fs; // us
+    const double pire = durees.empty() ? 0.0 : durees.back();
+    const double p999 = durees.empty() ? 0.0 : durees[durees.size() * 999 / 1000];
+    const double pireCpu = cpu.empty() ? 0.0 : cpu.back();
+    const double rendu = static_cast<double>(state.iterations()) * static_cast<double>(B) / fs;
+    state.counters["rtf"] = benchmark::Counter(rendu, benchmark::Counter::kIsRate);
+    state.counters["worst_block_us"] = pire;
+    state.counters["p999_block_us"] = p999;
+    state.counters["worst_of_deadline"] = pire / echeance;
+    state.counters["worst_cpu_block_us"] = pireCpu;
+    state.counters["worst_cpu_of_deadline"] = pireCpu / echeance;
 }
 
 void MoteurComplet(benchmark::State& state)
@@ -57,32 +103,28 @@ void MoteurComplet(benchmark::State& state)
         state.SkipWithError("the wanted number of slots is not sounding");
         return;
     }
-
-    using Horloge = std::chrono::steady_clock;
-    std::vector<double> durees;
-    durees.reserve(1 << 20);
-    for (auto _ : state)
-    {
-        const auto t0 = Horloge::now();
-        Bloc(*q, s);
-        const auto t1 = Horloge::now();
-        if (durees.size() < durees.capacity())
-            durees.push_back(std::chrono::duration<double, std::micro>(t1 - t0).count());
-    }
+    MesureBlocs(state, B, static_cast<double>(fs), [&] { Bloc(*q, s); });
     if (Sonnantes(*q) != voix)
         state.SkipWithError("slots fell silent during the run");
-
-    std::sort(durees.begin(), durees.end());
-    const double echeance = 1e6 * static_cast<double>(B) / static_cast<double>(fs); // us
-    const double pire = durees.empty() ? 0.0 : durees.back();
-    const double p999 = durees.empty() ? 0.0 : durees[durees.size() * 999 / 1000];
-    const double rendu =
-        static_cast<double>(state.iterations()) * static_cast<double>(B) / static_cast<double>(fs);
-    state.counters["rtf"] = benchmark::Counter(rendu, benchmark::Counter::kIsRate);
-    state.counters["worst_block_us"] = pire;
-    state.counters["p999_block_us"] = p999;
-    state.counters["worst_of_deadline"] = pire / echeance;
     state.SetLabel(std::to_string(voix) + " slots, " + std::to_string(state.range(1)) + " Hz");
+}
+
+// The machine's own spread: the same fixed chain of arithmetic every "block" (no memory traffic,
+// no data-dependent branch), timed as the engine's blocks are. Its worst block against its median
+// is what the machine adds to any block of that length, whatever the engine does.
+void GigueMachine(benchmark::State& state)
+{
+    const int64_t pas = state.range(0);
+    double x = 1.0001;
+    MesureBlocs(state, 44, 44100.0,
+                [&]
+                {
+                    double a = x;
+                    for (int64_t k = 0; k < pas; ++k)
+                        a = a * 1.0000001 + 1e-9;
+                    benchmark::DoNotOptimize(a);
+                });
+    state.SetLabel(std::to_string(pas) + " dependent steps a block");
 }
 } // namespace
 
@@ -90,3 +132,5 @@ BENCHMARK(MoteurComplet)
     ->ArgNames({"slots", "fs"})
     ->ArgsProduct({{1, 8, 32}, {44100, 96000}})
     ->Unit(benchmark::kMicrosecond);
+// About 25 and 100 us a block on a 4 GHz core.
+BENCHMARK(GigueMachine)->ArgName("steps")->Arg(12000)->Arg(48000)->Unit(benchmark::kMicrosecond);
