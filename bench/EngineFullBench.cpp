@@ -2,8 +2,9 @@
 // stage, LFOs, matrix, ring bus, chorus, delay and the expression stage), at 44.1 and 96 kHz, and
 // a control of fixed arithmetic timed the same way.
 // Counters: real-time factor (rendered seconds per CPU second) and the worst block time against
-// the block's deadline, both in wall time and in the thread's own CPU time. On a shared machine the
-// wall-time worst is the scheduler's (a preempted block); the CPU-time one is the engine's.
+// the block's deadline, both in wall time and in the thread's own CPU time. The CPU time leaves out
+// what the scheduler gave other tasks; on a virtual machine it still holds what the host takes,
+// which the control shows.
 #include "MoteurComplet.h"
 #include "QuorTestAccess.h"
 
