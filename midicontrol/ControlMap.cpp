@@ -3,6 +3,7 @@
 #include "ControlMap.h"
 
 #include "ControlMapSmoothingState.h"
+#include "RegularFile.h"
 
 #include <algorithm>
 #include <charconv>
@@ -10,6 +11,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 juce::CriticalSection gControlMapMutex;
@@ -112,6 +114,291 @@ bool hasProcessingInstruction(const juce::String& text)
     }
     return text.indexOf(from, "<?") >= 0;
 }
+
+// UTF-8 without over-long forms, surrogates or values above U+10FFFF. JUCE's own check lets
+// over-long forms through and its decoder reads "\xC0\xBC" as '<': markup a walk over the bytes
+// would not see.
+bool isStrictUtf8(const char* text, size_t size)
+{
+    static constexpr unsigned kLowest[] = {0, 0x80, 0x800, 0x10000};
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    const auto* const end = p + size;
+    while (p < end)
+    {
+        const unsigned lead = *p;
+        if (lead < 0x80)
+        {
+            ++p;
+            continue;
+        }
+        const int extra = lead >= 0xC2 && lead <= 0xDF   ? 1
+                          : lead >= 0xE0 && lead <= 0xEF ? 2
+                          : lead >= 0xF0 && lead <= 0xF4 ? 3
+                                                         : 0;
+        if (extra == 0 || end - p <= extra)
+            return false;
+        unsigned value = lead & (0x3Fu >> extra);
+        for (int i = 1; i <= extra; ++i)
+        {
+            if ((p[i] & 0xC0) != 0x80)
+                return false;
+            value = (value << 6) | (p[i] & 0x3Fu);
+        }
+        if (value < kLowest[extra] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+            return false;
+        p += extra + 1;
+    }
+    return true;
+}
+
+// Follows a text as JUCE's XmlDocument reads it, without recursion, and tells how deeply the
+// parser would nest its elements (it recurses once per level, and frees the tree the same way).
+// Only the parser's own path through plain markup is followed: where it would read a text
+// otherwise than this walk (an attribute without its '=' or quotes, a reference other than a plain
+// one, a byte it may take for a blank or a name inside a tag), the text is unreadable. The parser
+// reports most of those as errors anyway; none is in a file we wrote.
+class NestingWalk
+{
+  public:
+    enum class Result
+    {
+        fits,
+        tooDeep,
+        unreadable
+    };
+
+    NestingWalk(const char* text, size_t size) : mText(text, size), mAt(0) {}
+
+    Result run(int cap)
+    {
+        if (!skipBlanks())
+            return Result::fits;
+        if (peek() != '<')
+            return Result::unreadable;
+        int depth = 0; // elements open around the current place
+        for (;;)
+        {
+            // At the '<' of a start tag.
+            if (depth + 1 > cap)
+                return Result::tooDeep;
+            const Tag tag = readStartTag();
+            if (tag == Tag::unreadable)
+                return Result::unreadable;
+            if (tag == Tag::endOfText)
+                return Result::fits;
+            if (tag == Tag::open)
+                ++depth;
+            else if (depth == 0)
+                return Result::fits; // an empty root: the parser reads no further
+            // Content, closing elements on the way, up to the next start tag.
+            for (;;)
+            {
+                if (mAt == mText.size())
+                    return Result::fits;
+                const char c = mText[mAt];
+                if (c == '&')
+                {
+                    if (!readReference())
+                        return Result::unreadable;
+                    continue;
+                }
+                if (c != '<')
+                {
+                    ++mAt;
+                    continue;
+                }
+                if (startsWith("<!--"))
+                {
+                    if (!skipPast("-->", 4))
+                        return Result::fits;
+                    continue;
+                }
+                if (startsWith("<![CDATA["))
+                {
+                    if (!skipPast("]]>", 9))
+                        return Result::fits;
+                    continue;
+                }
+                if (startsWith("</"))
+                {
+                    // The parser closes the element at the first '>', whatever the tag says.
+                    if (!skipPast(">", 2) || --depth == 0)
+                        return Result::fits;
+                    continue;
+                }
+                if (startsWith("<!") || startsWith("<?"))
+                    return Result::unreadable;
+                break;
+            }
+        }
+    }
+
+  private:
+    enum class Tag
+    {
+        open,
+        empty,
+        endOfText,
+        unreadable
+    };
+
+    static bool isBlank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+    // JUCE's identifier characters below 128; those above depend on the locale.
+    static bool isNameByte(char c)
+    {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == ':' || c == '.';
+    }
+    static bool isAsciiByte(char c) { return static_cast<unsigned char>(c) < 0x80; }
+    static int hexValue(char c)
+    {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    }
+
+    char peek() const { return mAt < mText.size() ? mText[mAt] : '\0'; }
+    bool startsWith(std::string_view literal) const
+    {
+        return mText.substr(mAt).substr(0, literal.size()) == literal;
+    }
+    // Moves past the first literal found from skip bytes on; false, at the end, when there is none.
+    bool skipPast(std::string_view literal, size_t skip)
+    {
+        const size_t found = mText.find(literal, std::min(mAt + skip, mText.size()));
+        mAt = found == std::string_view::npos ? mText.size() : found + literal.size();
+        return found != std::string_view::npos;
+    }
+    void skipName()
+    {
+        while (mAt < mText.size() && isNameByte(mText[mAt]))
+            ++mAt;
+    }
+    // Blanks, comments and processing instructions, as the parser skips them; false at the end.
+    bool skipBlanks()
+    {
+        for (;;)
+        {
+            while (mAt < mText.size() && isBlank(mText[mAt]))
+                ++mAt;
+            if (mAt == mText.size())
+                return false;
+            if (startsWith("<!--"))
+            {
+                if (!skipPast("-->", 4))
+                    return false;
+                continue;
+            }
+            if (startsWith("<?"))
+            {
+                if (!skipPast("?>", 2))
+                    return false;
+                continue;
+            }
+            return true;
+        }
+    }
+
+    // At '&': a reference the parser reads up to its ';' and expands to one character or to its
+    // own name. Anything else it would read to another end.
+    bool readReference()
+    {
+        size_t at = mAt + 1;
+        const auto digits = [&](auto isDigit, size_t most, unsigned base, unsigned long long& value)
+        {
+            size_t count = 0;
+            for (; at < mText.size() && isDigit(mText[at]) && count <= most; ++at, ++count)
+                value = std::min(value * base + unsigned(hexValue(mText[at])), 0x110000ull);
+            return count >= 1 && count <= most;
+        };
+        if (at < mText.size() && mText[at] == '#')
+        {
+            ++at;
+            unsigned long long value = 0;
+            const bool hex = at < mText.size() && (mText[at] == 'x' || mText[at] == 'X');
+            if (hex)
+                ++at;
+            const bool read = hex ? digits([](char c) { return hexValue(c) >= 0; }, 8, 16, value)
+                                  : digits([](char c) { return c >= '0' && c <= '9'; }, 12, 10, value);
+            if (!read || value > 0x10FFFF)
+                return false;
+        }
+        else
+        {
+            const size_t start = at;
+            while (at < mText.size() && isNameByte(mText[at]))
+                ++at;
+            if (at == start)
+                return false;
+        }
+        if (at == mText.size() || mText[at] != ';')
+            return false;
+        mAt = at + 1;
+        return true;
+    }
+
+    Tag readStartTag()
+    {
+        ++mAt; // the '<'
+        if (!isNameByte(peek()) && (!skipBlanks() || !isNameByte(peek())))
+            return mAt == mText.size() ? Tag::endOfText : Tag::unreadable;
+        skipName();
+        for (;;)
+        {
+            if (!isAsciiByte(peek()))
+                return Tag::unreadable; // part of the name, or a blank, for some locales
+            if (!skipBlanks())
+                return Tag::endOfText;
+            const char c = peek();
+            if (startsWith("/>"))
+            {
+                mAt += 2;
+                return Tag::empty;
+            }
+            if (c == '>')
+            {
+                ++mAt;
+                return Tag::open;
+            }
+            if (!isNameByte(c))
+                return Tag::unreadable;
+            skipName();
+            if (!isAsciiByte(peek()))
+                return Tag::unreadable;
+            if (!skipBlanks())
+                return Tag::endOfText;
+            if (peek() != '=')
+                return Tag::unreadable;
+            ++mAt;
+            if (!skipBlanks())
+                return Tag::endOfText;
+            const char quote = peek();
+            if (quote != '"' && quote != '\'')
+                return Tag::unreadable;
+            for (++mAt;;)
+            {
+                if (mAt == mText.size())
+                    return Tag::endOfText;
+                if (mText[mAt] == quote)
+                {
+                    ++mAt;
+                    break;
+                }
+                if (mText[mAt] == '&')
+                {
+                    if (!readReference())
+                        return Tag::unreadable;
+                    continue;
+                }
+                ++mAt;
+            }
+        }
+    }
+
+    std::string_view mText;
+    size_t mAt;
+};
 } // namespace
 
 ControlMap::ControlMap(const ControlMap& other) : ControlMapInterface(other), SaveableInterface(other), mId(0)
@@ -360,9 +647,62 @@ void ControlMap::load(const juce::File& file)
 
 bool ControlMap::load(const juce::File& file, const ParameterFilter& accept)
 {
-    if (!file.existsAsFile() || file.getSize() > kMaxFileBytes)
+    const std::unique_ptr<juce::XmlElement> root = readDocument(file);
+    if (root == nullptr)
         return false;
-    return loadFromText(file.loadFileAsString(), accept);
+    loadFromXml(*root, accept);
+    return true;
+}
+
+bool ControlMap::textFromFileBytes(const char* data, size_t size, juce::String& text)
+{
+    text.clear();
+    if (size == 0)
+        return true;
+    if (data == nullptr || size > static_cast<size_t>(std::numeric_limits<int>::max()))
+        return false;
+    if (size >= 2 && (juce::CharPointer_UTF16::isByteOrderMarkBigEndian(data) ||
+                      juce::CharPointer_UTF16::isByteOrderMarkLittleEndian(data)))
+    {
+        // JUCE's own decoding, one bounded character at a time; what it makes is checked again by
+        // isSafeToParse.
+        text = juce::String::createStringFromData(data, static_cast<int>(size));
+        return true;
+    }
+    if (size >= 3 && juce::CharPointer_UTF8::isByteOrderMark(data))
+    {
+        data += 3;
+        size -= 3;
+    }
+    size = ::strnlen(data, size); // the parser would stop at a zero byte anyway
+    if (!juce::CharPointer_UTF8::isValidString(data, static_cast<int>(size)) || !isStrictUtf8(data, size))
+        return false;
+    text = juce::String::fromUTF8(data, static_cast<int>(size));
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> ControlMap::readDocument(const juce::File& file)
+{
+    std::string bytes;
+    juce::String text;
+    if (quorx::readRegularFile(file.getFullPathName().toRawUTF8(), static_cast<size_t>(kMaxFileBytes),
+                               bytes) != quorx::ReadFileResult::ok ||
+        !textFromFileBytes(bytes.data(), bytes.size(), text))
+        return nullptr;
+    return parseDocument(text);
+}
+
+std::unique_ptr<juce::XmlElement> ControlMap::parseDocument(const juce::String& text)
+{
+    if (!isSafeToParse(text))
+        return nullptr;
+    juce::XmlDocument document(text);
+    return document.getDocumentElement();
+}
+
+bool ControlMap::isConfigurationDocument(const juce::XmlElement& root)
+{
+    return isTag(root, kMainMapTag);
 }
 
 bool ControlMap::isSafeToParse(const juce::String& text)
@@ -374,16 +714,14 @@ bool ControlMap::isSafeToParse(const juce::String& text)
     const char* raw = text.getCharPointer().getAddress(); // the bytes as stored, never re-encoded
     const size_t bytes = std::strlen(raw);
     return bytes <= static_cast<size_t>(std::numeric_limits<int>::max()) &&
-           juce::CharPointer_UTF8::isValidString(raw, static_cast<int>(bytes)) &&
-           !text.contains("<!DOCTYPE") && !endsInsideHexReference(text) && !hasProcessingInstruction(text);
+           juce::CharPointer_UTF8::isValidString(raw, static_cast<int>(bytes)) && isStrictUtf8(raw, bytes) &&
+           !text.contains("<!DOCTYPE") && !endsInsideHexReference(text) && !hasProcessingInstruction(text) &&
+           NestingWalk(raw, bytes).run(kMaxNestingDepth) == NestingWalk::Result::fits;
 }
 
 bool ControlMap::loadFromText(const juce::String& text, const ParameterFilter& accept)
 {
-    if (!isSafeToParse(text))
-        return false;
-    juce::XmlDocument document(text);
-    const std::unique_ptr<juce::XmlElement> root = document.getDocumentElement();
+    const std::unique_ptr<juce::XmlElement> root = parseDocument(text);
     if (root == nullptr)
         return false;
     loadFromXml(*root, accept);

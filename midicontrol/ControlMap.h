@@ -130,6 +130,9 @@ class ControlMap final : public ControlMapInterface, public SaveableInterface
 
     // Files larger than this are not configurations we wrote: they are not read.
     static constexpr juce::int64 kMaxFileBytes = 1 << 20;
+    // Deepest element nesting read (a configuration needs four levels): JUCE's parser recurses
+    // once per level and would run out of stack on a deeper document.
+    static constexpr int kMaxNestingDepth = 64;
 
     ControlMap(int id, const juce::String& name) : mId(id), mName(name) {}
     // Copies every field, the queue's slots and indices included.
@@ -172,8 +175,9 @@ class ControlMap final : public ControlMapInterface, public SaveableInterface
     void applyAssignment(ControlMapSmoothingState* state, const AssignmentRequest& request);
 
     // --- File ------------------------------------------------------------------------------------
-    // Adds what the file holds to this configuration; a file that is missing, too large or not
-    // XML leaves it as it was. Only parameters the filter accepts are read (any id >= 0 without one).
+    // Adds what the file holds to this configuration; a file that is missing, too large, not a
+    // regular file or not XML leaves it as it was. Only parameters the filter accepts are read (any
+    // id >= 0 without one).
     void load(const juce::File& file) override;
     bool load(const juce::File& file, const ParameterFilter& accept);
     void save(const juce::File& file) override;
@@ -184,9 +188,22 @@ class ControlMap final : public ControlMapInterface, public SaveableInterface
     std::unique_ptr<juce::XmlElement> createXml() const;
     juce::String toXmlText() const;
 
+    // The document of a file as load reads it, or null when load would read nothing. Never blocks:
+    // only a regular file is opened (a FIFO or a folder in its place is not).
+    static std::unique_ptr<juce::XmlElement> readDocument(const juce::File& file);
+    // The document of a text, or null when it is not XML or isSafeToParse refuses it.
+    static std::unique_ptr<juce::XmlElement> parseDocument(const juce::String& text);
+    // True for a document whose root is a configuration's (the tag "map", exactly).
+    static bool isConfigurationDocument(const juce::XmlElement& root);
+    // The text of a file's bytes as JUCE reads a file: UTF-8 after an optional byte-order mark, or
+    // UTF-16 after its byte-order mark; a zero byte ends the text. False when the bytes are not
+    // valid UTF-8: they never become a juce::String, and the file is not XML.
+    static bool textFromFileBytes(const char* data, size_t size, juce::String& text);
+
     // False for a text that JUCE's XML parser must not see: a document type declaration, broken
-    // UTF-8, a character reference cut off by the end, a processing instruction after the
-    // declaration (the parser would read past the text or never return).
+    // or over-long UTF-8, a character reference cut off by the end, a processing instruction after
+    // the declaration (the parser would read past the text or never return), elements nested
+    // deeper than kMaxNestingDepth, or markup the depth count cannot follow as the parser reads it.
     static bool isSafeToParse(const juce::String& text);
     // "%.9g" of the float widened to double, independent of the C locale.
     static juce::String formatBound(float value);

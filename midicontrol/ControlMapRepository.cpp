@@ -2,9 +2,12 @@
 // and the save of every configuration at the last release.
 #include "ControlMapRepository.h"
 
+#include "RegularFile.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -23,13 +26,37 @@ juce::CriticalSection& emptyMapLock()
 // Linux file names are at most 255 bytes, the extension included.
 constexpr size_t kMaxFileNameBytes = 255;
 
-// The properties file goes through the same XML parser as the configurations: one it must not
-// see is treated as missing (and replaced at the save).
-bool propertiesReadable(const juce::File& file)
+enum class PropertiesFileState
 {
-    if (!file.existsAsFile())
-        return true;
-    return file.getSize() <= ControlMap::kMaxFileBytes && ControlMap::isSafeToParse(file.loadFileAsString());
+    readable, // missing, or a regular file the parser may see
+    notXml,   // a regular file the parser must not see: treated as missing, and replaced at the save
+    inTheWay, // no regular file (a folder, a FIFO): neither read nor replaced
+};
+
+// The properties file goes through the same XML parser as the configurations, and JUCE opens it
+// with a plain open, which waits for ever on a FIFO: it is handed to JUCE only once its bytes
+// have been read here without blocking and checked.
+PropertiesFileState propertiesState(const juce::File& file)
+{
+    const juce::String path = file.getFullPathName();
+    std::string bytes;
+    switch (quorx::readRegularFile(path.toRawUTF8(), static_cast<size_t>(ControlMap::kMaxFileBytes), bytes))
+    {
+    case quorx::ReadFileResult::ok:
+    {
+        juce::String text;
+        const bool parsable = ControlMap::textFromFileBytes(bytes.data(), bytes.size(), text) &&
+                              ControlMap::isSafeToParse(text);
+        return parsable ? PropertiesFileState::readable : PropertiesFileState::notXml;
+    }
+    case quorx::ReadFileResult::tooLarge:
+        return PropertiesFileState::notXml;
+    case quorx::ReadFileResult::cannotOpen:
+        break;
+    }
+    // JUCE reads nothing from a missing file or an unreadable regular one, and replaces either.
+    return !file.exists() || quorx::isRegularFile(path.toRawUTF8()) ? PropertiesFileState::readable
+                                                                    : PropertiesFileState::inTheWay;
 }
 
 juce::PropertiesFile::Options propertiesOptions()
@@ -276,9 +303,12 @@ void ControlMapRepository::load(const ControlMap::ParameterFilter& accept)
             fileName.dropLastCharacters(static_cast<int>(std::strlen(kControlMapExtension)));
         if (!isValidName(name) || mConfigurations.count(name) != 0)
             continue;
+        // Not XML, or another program's XML: no configuration, and the file stays untouched.
+        const std::unique_ptr<juce::XmlElement> document = ControlMap::readDocument(file);
+        if (document == nullptr || !ControlMap::isConfigurationDocument(*document))
+            continue;
         ControlMap map(-1, juce::String());
-        if (!map.load(file, accept))
-            continue; // not XML: no configuration, the file stays untouched
+        map.loadFromXml(*document, accept);
         if (busyIds().count(map.getId()) != 0)
             map.setId(takeAvailableId());
         map.setName(name);
@@ -286,7 +316,7 @@ void ControlMapRepository::load(const ControlMap::ParameterFilter& accept)
     }
 
     juce::String defaultName;
-    if (propertiesReadable(propertiesFile()))
+    if (propertiesState(propertiesFile()) == PropertiesFileState::readable)
         defaultName = juce::PropertiesFile(propertiesFile(), propertiesOptions()).getValue(kDefaultMapName);
     const auto found = mConfigurations.find(defaultName);
     mDefault = found != mConfigurations.end() ? found->second.get() : firstConfiguration();
@@ -313,7 +343,10 @@ void ControlMapRepository::saveAll()
             defaultStem = file.getFileNameWithoutExtension();
     }
 
-    if (!propertiesReadable(propertiesFile()))
+    const PropertiesFileState state = propertiesState(propertiesFile());
+    if (state == PropertiesFileState::inTheWay)
+        return;
+    if (state == PropertiesFileState::notXml)
         propertiesFile().deleteFile();
     juce::PropertiesFile properties(propertiesFile(), propertiesOptions());
     if (defaultStem.isNotEmpty())

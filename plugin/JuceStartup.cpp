@@ -2,6 +2,7 @@
 #include "JuceStartup.h"
 
 #include "CMapLookAndFeel.h"
+#include "viewkitthreads.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -13,20 +14,13 @@ juce::TooltipWindow* gTooltipWindow = nullptr;
 CMapLookAndFeel* gLookAndFeel = nullptr;
 
 constexpr int kTooltipDelayMs = 300;
-constexpr int kPumpPasses = 3;
-constexpr int kPumpMs = 2;
-
-void pumpMessages()
-{
-    if (auto* mm = juce::MessageManager::getInstanceWithoutCreating())
-        for (int i = 0; i < kPumpPasses; ++i)
-            mm->runDispatchLoopUntil(kPumpMs);
-}
 } // namespace
 
 void juceInit()
 {
-    juce::initialiseJuce_GUI();
+    viewkit::startGui();
+    // Components are made on the message thread: here, this thread while the scope holds it.
+    viewkit::HostGuiScope scope;
     gTooltipWindow = new juce::TooltipWindow(nullptr, kTooltipDelayMs);
     juce::Font::setFallbackFontName("Verdana");
     if (gLookAndFeel == nullptr)
@@ -36,29 +30,32 @@ void juceInit()
 
 void juceTerminate()
 {
-    if (gTooltipWindow != nullptr)
     {
-        gTooltipWindow->removeFromDesktop();
-        delete gTooltipWindow;
-        gTooltipWindow = nullptr;
-    }
-    const int windows = juce::TopLevelWindow::getNumTopLevelWindows();
-    for (int i = 0; i < windows; ++i)
-    {
-        if (juce::TopLevelWindow* window = juce::TopLevelWindow::getTopLevelWindow(0))
+        viewkit::HostGuiScope scope;
+        if (gTooltipWindow != nullptr)
         {
-            window->removeFromDesktop();
-            delete window;
+            gTooltipWindow->removeFromDesktop();
+            delete gTooltipWindow;
+            gTooltipWindow = nullptr;
         }
-        pumpMessages();
+        const int windows = juce::TopLevelWindow::getNumTopLevelWindows();
+        for (int i = 0; i < windows; ++i)
+        {
+            if (juce::TopLevelWindow* window = juce::TopLevelWindow::getTopLevelWindow(0))
+            {
+                window->removeFromDesktop();
+                delete window;
+            }
+            scope.processPendingEvents();
+        }
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
     }
-    juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
-    juce::shutdownJuce_GUI();
+    viewkit::stopGui();
 }
 
 void jucePostDeletePeerHandling()
 {
-    pumpMessages();
+    viewkit::processPendingEvents();
 }
 
 void showCursor()

@@ -23,6 +23,12 @@ constexpr int kSubBankSelection = 2094;
 constexpr int kPresetSelection = 2095;
 constexpr int kFirstTuning = 2097; // 2097..2104 detune 1..8, 2105 master tune
 constexpr int kLastTuning = 2105;
+// A tuning value from outside (a chunk, the preferences file) is taken only inside 0..1: it
+// reaches the preferences and every later instance. NaN is not.
+constexpr bool IsTuningValue(float value)
+{
+    return value >= 0.0f && value <= 1.0f;
+}
 
 enum Kind
 {

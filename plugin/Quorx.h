@@ -443,7 +443,7 @@ class Quorx : public AudioEffectX,
     void UpdateTempo();
     void TakeDueEvents(int64_t position);
     void KeepUntakenEvents();
-    void QueueOwedReleases();
+    void DeliverOwedReleases();
     void ForgetEvents(); // queued and owed
     void QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t offset);
     void ApplyToEngine(const EngineMessage& message);
@@ -510,12 +510,31 @@ class Quorx : public AudioEffectX,
     int64_t mEvtData2[kEventQueueSize] = {};
     int64_t mEvtChannel[kEventQueueSize] = {};
     int64_t mEvtOffset[kEventQueueSize] = {};
+    // Owed releases a note on hands to the engine just before itself: all notes off of the channels
+    // in the low 16 bits, and with kSettleKey the release of its own key.
+    uint32_t mEvtSettle[kEventQueueSize] = {};
     int64_t mEvtCount = 0;
     int64_t mEvtRead = 0;
     // Releases that arrived while the queue was full (note offs by channel and key, all notes off
-    // by channel): queued as soon as there is room, since a lost release leaves a note hanging.
-    uint64_t mOwedOffs[16][2] = {};
-    uint32_t mOwedAllOff = 0;
+    // by channel), since a lost release leaves a note hanging. They take no room in the queue, so
+    // they never cost a later note on its place.
+    struct OwedReleases
+    {
+        uint64_t keys[16][2] = {};
+        uint32_t allOff = 0;
+
+        bool Any() const;
+        void Clear();
+        void ClearKeys(int channel) { keys[channel][0] = keys[channel][1] = 0; }
+        void Owe(int channel, int64_t key) { keys[channel][(key >> 6) & 1] |= uint64_t(1) << (key & 63); }
+        bool Take(int channel, int64_t key); // whether it was owed
+    };
+    OwedReleases mOwed;      // due now: each as soon as the note ons queued ahead of it have played
+    OwedReleases mOwedLater; // arrived in this buffer: due from the next one, as if queued at its end
+    // Note ons waiting in the queue, by channel and key and in all: an owed release never overtakes
+    // one that arrived before it.
+    uint8_t mQueuedOns[16][128] = {};
+    int64_t mQueuedOnCount = 0;
     int64_t mPiecePosition = 0;
     int64_t mPanicCount = 0;
 

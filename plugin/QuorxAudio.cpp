@@ -15,6 +15,8 @@
 namespace
 {
 constexpr int kMaxEvents = Quorx::kEventQueueSize - 1; // entry 127 is the overwrite slot
+constexpr uint32_t kSettleAllOffs = 0xFFFFu; // channels whose owed all notes off go first
+constexpr uint32_t kSettleKey = 1u << 16;    // the key's owed release goes first
 
 // Flush-to-zero and denormals-are-zero for the duration of a callback.
 class DenormalGuard
@@ -265,15 +267,31 @@ void Quorx::Render(float** outputs, VstInt32 sampleFrames, bool accumulate)
 
 void Quorx::TakeDueEvents(int64_t position)
 {
+    DeliverOwedReleases();
     // Strictly in queue order: an event not yet due holds back the ones behind it, and so does a
     // full note ring (the engine empties it at its next block).
     while (mEvtRead < mEvtCount && mEvtOffset[mEvtRead] <= position)
     {
-        if (mEngine.NoteRingFree() <= 0)
+        const uint32_t settle = mEvtSettle[mEvtRead];
+        const int64_t needed =
+            1 + __builtin_popcount(settle & kSettleAllOffs) + ((settle & kSettleKey) != 0 ? 1 : 0);
+        if (mEngine.NoteRingFree() < needed)
             return;
         const int64_t index = mEvtRead++;
-        TraitEvenement(static_cast<int>(mEvtData1[index]), static_cast<int>(mEvtData2[index]),
-                       static_cast<int>(mEvtChannel[index]));
+        const int note = static_cast<int>(mEvtData1[index]);
+        const int velocity = static_cast<int>(mEvtData2[index]);
+        const int channel = static_cast<int>(mEvtChannel[index]);
+        for (uint32_t channels = settle & kSettleAllOffs; channels != 0; channels &= channels - 1)
+            TraitEvenement(-1, 0, __builtin_ctz(channels));
+        if ((settle & kSettleKey) != 0)
+            TraitEvenement(note, 0, channel);
+        TraitEvenement(note, velocity, channel);
+        if (note >= 0 && velocity != 0)
+        {
+            --mQueuedOns[channel & 15][note & 127];
+            --mQueuedOnCount;
+            DeliverOwedReleases(); // those that waited for this note on
+        }
     }
 }
 
@@ -288,10 +306,16 @@ void Quorx::KeepUntakenEvents()
         mEvtData2[kept] = mEvtData2[i];
         mEvtChannel[kept] = mEvtChannel[i];
         mEvtOffset[kept] = 0;
+        mEvtSettle[kept] = mEvtSettle[i];
     }
     mEvtCount = kept;
     mEvtRead = 0;
-    QueueOwedReleases();
+    // The releases owed in this buffer are due from the next one on.
+    for (int c = 0; c < 16; ++c)
+        for (int half = 0; half < 2; ++half)
+            mOwed.keys[c][half] |= mOwedLater.keys[c][half];
+    mOwed.allOff |= mOwedLater.allOff;
+    mOwedLater.Clear();
 }
 
 void Quorx::UpdateTempo()
@@ -315,55 +339,126 @@ void Quorx::UpdateTempo()
 
 // --- MIDI input ---------------------------------------------------------------------------------
 
+bool Quorx::OwedReleases::Any() const
+{
+    uint64_t any = allOff;
+    for (const auto& channel : keys)
+        any |= channel[0] | channel[1];
+    return any != 0;
+}
+
+void Quorx::OwedReleases::Clear()
+{
+    std::memset(keys, 0, sizeof(keys));
+    allOff = 0;
+}
+
+bool Quorx::OwedReleases::Take(int channel, int64_t key)
+{
+    uint64_t& bits = keys[channel][(key >> 6) & 1];
+    const uint64_t bit = uint64_t(1) << (key & 63);
+    const bool owed = (bits & bit) != 0;
+    bits &= ~bit;
+    return owed;
+}
+
 void Quorx::QueueEvent(int64_t data1, int64_t data2, int64_t channel, int64_t offset)
 {
+    const int c = static_cast<int>(channel & 15);
+    const int64_t key = data1 & 127;
+    const bool noteOn = data1 >= 0 && data2 != 0;
     if (mEvtCount >= kMaxEvents)
     {
-        // Full: a note on is dropped, a release is owed until there is room.
-        const auto c = static_cast<size_t>(channel & 15);
+        // Full: a note on is dropped, a release is owed. An all notes off stands for the releases
+        // of its channel owed before it.
         if (data1 < 0)
-            mOwedAllOff |= 1u << c;
-        else if (data2 == 0)
-            mOwedOffs[c][(data1 >> 6) & 1] |= uint64_t(1) << (data1 & 63);
+        {
+            mOwed.ClearKeys(c);
+            mOwedLater.ClearKeys(c);
+            mOwedLater.allOff |= 1u << c;
+        }
+        else if (!noteOn)
+        {
+            mOwedLater.Owe(c, key);
+        }
         return;
+    }
+    uint32_t settle = 0;
+    if (data1 < 0)
+    {
+        // Queued behind every release of its channel owed so far, it settles them all.
+        mOwed.ClearKeys(c);
+        mOwedLater.ClearKeys(c);
+        mOwed.allOff &= ~(1u << c);
+        mOwedLater.allOff &= ~(1u << c);
+    }
+    else if (noteOn)
+    {
+        // The releases owed before this note on reach the engine just before it, never after: every
+        // owed all notes off (it ends the notes of all channels) and the one of its key.
+        settle = mOwed.allOff | mOwedLater.allOff;
+        for (uint32_t channels = settle; channels != 0; channels &= channels - 1)
+        {
+            mOwed.ClearKeys(__builtin_ctz(channels));
+            mOwedLater.ClearKeys(__builtin_ctz(channels));
+        }
+        mOwed.allOff = mOwedLater.allOff = 0;
+        const bool keyOwed = mOwed.Take(c, key);
+        if (mOwedLater.Take(c, key) || keyOwed)
+            settle |= kSettleKey;
+        ++mQueuedOns[c][key];
+        ++mQueuedOnCount;
+    }
+    else
+    {
+        // Queued behind the owed release of its key, it stands for it.
+        mOwed.Take(c, key);
+        mOwedLater.Take(c, key);
     }
     const int64_t index = mEvtCount++;
     mEvtData1[index] = data1;
     mEvtData2[index] = data2;
     mEvtChannel[index] = channel;
     mEvtOffset[index] = offset < 0 ? 0 : offset;
+    mEvtSettle[index] = settle;
 }
 
 void Quorx::ForgetEvents()
 {
     mEvtCount = 0;
     mEvtRead = 0;
-    std::memset(mOwedOffs, 0, sizeof(mOwedOffs));
-    mOwedAllOff = 0;
+    mOwed.Clear();
+    mOwedLater.Clear();
+    std::memset(mQueuedOns, 0, sizeof(mQueuedOns));
+    mQueuedOnCount = 0;
 }
 
-void Quorx::QueueOwedReleases()
+void Quorx::DeliverOwedReleases()
 {
-    // After whatever the queue kept, so each comes after the events it arrived behind.
-    for (int64_t c = 0; c < 16; ++c)
+    if (!mOwed.Any())
+        return;
+    for (int c = 0; c < 16; ++c)
     {
-        if ((mOwedAllOff >> c) & 1u)
+        // An all notes off ends the notes of every channel: it waits for all the note ons queued
+        // ahead of it. (Note ons queued after it took it along.)
+        if (((mOwed.allOff >> c) & 1u) != 0 && mQueuedOnCount == 0)
         {
-            if (mEvtCount >= kMaxEvents)
+            if (mEngine.NoteRingFree() <= 0)
                 return;
-            mOwedAllOff &= ~(1u << c);
-            QueueEvent(-1, 0, c, 0);
+            mOwed.allOff &= ~(1u << c);
+            TraitEvenement(-1, 0, c);
         }
-        for (int64_t half = 0; half < 2; ++half)
+        for (int half = 0; half < 2; ++half)
         {
-            uint64_t& bits = mOwedOffs[c][half];
-            while (bits != 0)
+            for (uint64_t bits = mOwed.keys[c][half]; bits != 0; bits &= bits - 1)
             {
-                if (mEvtCount >= kMaxEvents)
+                const int key = 64 * half + __builtin_ctzll(bits);
+                if (mQueuedOns[c][key] != 0)
+                    continue; // its note on still waits in the queue
+                if (mEngine.NoteRingFree() <= 0)
                     return;
-                const int key = __builtin_ctzll(bits);
-                bits &= bits - 1;
-                QueueEvent(64 * half + key, 0, c, 0);
+                mOwed.Take(c, key);
+                TraitEvenement(key, 0, c);
             }
         }
     }
@@ -581,6 +676,7 @@ void Quorx::initProcess()
     std::memset(mEvtData2, 0, sizeof(mEvtData2));
     std::memset(mEvtChannel, 0, sizeof(mEvtChannel));
     std::memset(mEvtOffset, 0, sizeof(mEvtOffset));
+    std::memset(mEvtSettle, 0, sizeof(mEvtSettle));
     for (int v = 0; v < 8; ++v)
     {
         mAppliedPatch[v] = -1;

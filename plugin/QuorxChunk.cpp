@@ -74,6 +74,14 @@ VstInt32 Quorx::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
     // Only the chunk's own words are reversed: the defaults behind a short chunk are native.
     if (incoming.needsSwap(copied))
         incoming.swapChunk(copied);
+    // The tuning goes on to the preferences and every later instance: a value outside 0..1 (or
+    // NaN) is refused, and the previous one stays.
+    for (int id = ParamIds::kFirstTuning; id <= ParamIds::kLastTuning; ++id)
+    {
+        const int index = ParamFloatIndex(id);
+        if (!ParamIds::IsTuningValue(incoming.floatAt(index)))
+            incoming.floatAt(index) = LoadFloat(mProgram->floatAt(index));
+    }
     CopyRecord(*mProgram, incoming);
 
     LectureNomProgramme();

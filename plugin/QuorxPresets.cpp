@@ -4,6 +4,7 @@
 
 #include "ParamIds.h"
 
+#include "NumberText.h"
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
 #include "PreferencesManager.h"
@@ -507,14 +508,24 @@ void Quorx::ReadModularControlMidi()
     mProgram->floatAt(kPopupClicFloat) = 0.0f;
 
     auto& prefs = PreferencesManagerImplementation::getInstance();
+    // The leading number of the text, "." as the decimal point whatever the locale; a text that is
+    // not a number gives the fallback, a magnitude beyond the float range the largest float.
     auto read = [&prefs](const char* key, float fallback)
     {
         const juce::String text = prefs.getPrefValueIfExists(key);
-        return text.isEmpty() ? fallback : text.getFloatValue();
+        float value = fallback;
+        if (!NumberText::ParseLeadingFloat(text.toRawUTF8(), text.getNumBytesAsUTF8(), &value))
+            return fallback;
+        return value;
     };
-    mProgram->floatAt(kMasterTuneFloat) = read(QuorxPrefs::kPrefMasterTune, 0.5f);
+    auto readTuning = [&read](const char* key)
+    {
+        const float value = read(key, 0.5f);
+        return ParamIds::IsTuningValue(value) ? value : 0.5f;
+    };
+    mProgram->floatAt(kMasterTuneFloat) = readTuning(QuorxPrefs::kPrefMasterTune);
     for (int v = 0; v < 8; ++v)
-        mProgram->floatAt(kFirstDetuneFloat + v) = read(kDetuneKeys[v], 0.5f);
+        mProgram->floatAt(kFirstDetuneFloat + v) = readTuning(kDetuneKeys[v]);
     mProgram->floatAt(kPopupOverFloat) = read(QuorxPrefs::kPrefPopupOver, 0.0f);
     mProgram->floatAt(kPopupClicFloat) = read(QuorxPrefs::kPrefPopupClic, 0.0f);
 }

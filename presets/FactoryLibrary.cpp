@@ -6,8 +6,13 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace FactoryLibrary
@@ -69,6 +74,58 @@ bool CopyTree(const juce::File& from, const juce::File& to)
     }
     return true;
 }
+
+// Creates the folder and its parents; another process making them at the same moment is no failure.
+bool MakeFolder(const juce::File& folder)
+{
+    std::error_code ignored;
+    std::filesystem::create_directories(folder.getFullPathName().toStdString(), ignored);
+    return folder.isDirectory();
+}
+
+// The installation's lock between processes: flock on a file of the data folder, released when the
+// file is closed (also when the process dies). A holder copies for a moment; one that hangs there
+// is waited for a bounded time only, and then the installation goes on without the lock, as one
+// whose lock file cannot be made does (its renames still never replace anything).
+class InstallLock
+{
+  public:
+    explicit InstallLock(const juce::File& dataFolder)
+    {
+        const juce::File file = dataFolder.getChildFile(".factory-install.lock");
+        mFile = ::open(file.getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK,
+                       0644);
+        if (mFile < 0)
+            return;
+        constexpr auto kPoll = std::chrono::milliseconds(5);
+        constexpr auto kLongest = std::chrono::seconds(30);
+        const auto start = std::chrono::steady_clock::now();
+        while (::flock(mFile, LOCK_EX | LOCK_NB) != 0)
+        {
+            if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() - start > kLongest)
+                return;
+            std::this_thread::sleep_for(kPoll);
+        }
+    }
+    ~InstallLock()
+    {
+        if (mFile >= 0)
+            ::close(mFile);
+    }
+    InstallLock(const InstallLock&) = delete;
+    InstallLock& operator=(const InstallLock&) = delete;
+
+  private:
+    int mFile = -1;
+};
+
+// A staging folder of this process: ".install-<pid>-<tag>".
+juce::File StagingIn(const juce::File& folder)
+{
+    return folder.getChildFile(".install-" + juce::String(::getpid()) + "-" +
+                               juce::String::toHexString(juce::Random().nextInt64()));
+}
+
 // Removes staging folders (".install-<pid>-<tag>") left by installations that died: those of a
 // process that no longer runs, and those without a process number.
 void RemoveDeadStagingFolders(const juce::File& root)
@@ -113,18 +170,30 @@ Result InstallFactoryLibraryIfEmpty(const juce::File& resourcesFolder, const juc
     const std::vector<juce::File> banks = FactoryBanks(resourcesFolder.getChildFile(kFactoryFolder));
     if (banks.empty())
         return Result::NoFactoryBanks;
-    if (dataFolder == juce::File() || HoldsLibrary(dataFolder))
+    if (dataFolder == juce::File())
+        return Result::LibraryPresent;
+    const juce::File root = dataFolder.getChildFile(kPresetRoot);
+    // An installation puts the first bank in place last, so a library with one is complete.
+    if (root.getChildFile("P0").exists())
         return Result::LibraryPresent;
 
-    const juce::File root = dataFolder.getChildFile(kPresetRoot);
-    if (!root.createDirectory().wasOk())
+    // One installation at a time across processes; one that finds the library missing waits for
+    // the lock and looks again, so it never goes on with the part of a library another is placing.
+    if (!MakeFolder(dataFolder))
         return Result::Failed;
-    RemoveDeadStagingFolders(root);
-    // The whole library is copied into a staging folder of this process first, so two hosts
-    // starting at once never share or delete each other's copy, and an interrupted copy never
-    // leaves part of a library under bank names. Only renames follow.
-    const juce::File staging = root.getChildFile(".install-" + juce::String(::getpid()) + "-" +
-                                                 juce::String::toHexString(juce::Random().nextInt64()));
+    const InstallLock lock(dataFolder);
+    if (HoldsLibrary(dataFolder))
+        return Result::LibraryPresent;
+    if (root.exists() && !root.isDirectory())
+        return Result::Failed;
+    RemoveDeadStagingFolders(dataFolder);
+    if (root.isDirectory())
+        RemoveDeadStagingFolders(root);
+
+    // The whole library is copied into a staging folder of this process first, so an interrupted
+    // copy never leaves part of a library under bank names. Only renames follow.
+    const bool newRoot = !root.exists();
+    const juce::File staging = StagingIn(newRoot ? dataFolder : root);
     struct Cleanup
     {
         const juce::File& folder;
@@ -135,12 +204,25 @@ Result InstallFactoryLibraryIfEmpty(const juce::File& resourcesFolder, const juc
     for (const juce::File& bank : banks)
         if (!CopyTree(bank, staging.getChildFile(bank.getFileName())))
             return Result::Failed;
-    for (const juce::File& bank : banks)
+
+    // A fresh data folder: the staging folder becomes the preset root, the library in one rename.
+    if (newRoot)
     {
-        // Another process may have put the library in place meanwhile: its files win.
-        const juce::File target = root.getChildFile(bank.getFileName());
-        if (!MoveIntoPlace(staging.getChildFile(bank.getFileName()), target))
-            return target.exists() ? Result::LibraryPresent : Result::Failed;
+        if (MoveIntoPlace(staging, root))
+            return Result::Installed;
+        return HoldsLibrary(dataFolder) ? Result::LibraryPresent : Result::Failed;
+    }
+    // A preset root with other entries: bank by bank, the first one last, for the tree counts banks
+    // from P0 on and sees none of them until then. Something already under a bank's name wins, and
+    // the banks placed so far go back.
+    for (size_t i = banks.size(); i-- > 0;)
+    {
+        const juce::File target = root.getChildFile(banks[i].getFileName());
+        if (MoveIntoPlace(staging.getChildFile(banks[i].getFileName()), target))
+            continue;
+        for (size_t j = i + 1; j < banks.size(); ++j)
+            MoveIntoPlace(root.getChildFile(banks[j].getFileName()), staging.getChildFile(banks[j].getFileName()));
+        return target.exists() ? Result::LibraryPresent : Result::Failed;
     }
     return Result::Installed;
 }

@@ -28,7 +28,10 @@ juce::File BundleResourcesFolder();
 bool HoldsLibrary(const juce::File& dataFolder);
 
 // Copies <resourcesFolder>/factory/P<n> to <dataFolder>/save/P<n> when the data folder holds no
-// library. Each bank is copied under a hidden temporary name first and renamed into place once it
-// is complete, so an interrupted or failed copy never looks like a library.
+// library. The banks are copied under a hidden temporary name first and renamed into place once
+// complete, so an interrupted or failed copy never looks like a library. Processes starting
+// together see the library whole or not at all: one installs at a time (a lock file in the data
+// folder), the others wait and look again, and the library appears in one rename (the whole
+// preset root when there is none yet, else the first bank last).
 Result InstallFactoryLibraryIfEmpty(const juce::File& resourcesFolder, const juce::File& dataFolder);
 } // namespace FactoryLibrary

@@ -1,9 +1,17 @@
 // PreferencesManagerImplementation: reading and atomically rewriting the preferences file.
 #include "PreferencesManager.h"
 
+#include "NumberText.h"
+#include "RegularFile.h"
+#include "Utf8Text.h"
+
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,7 +19,6 @@
 
 namespace
 {
-constexpr int kReadBufferSize = 2048;
 constexpr int kWriteBufferSize = 32768;
 
 std::atomic<PreferencesManagerImplementation*> gPreferences{nullptr};
@@ -55,6 +62,63 @@ juce::File createTemporarySibling(const juce::File& target)
             break;
     }
     return {};
+}
+
+// A key as the set compares it: without regard to case, character by character.
+juce::String comparedKey(const juce::String& key, bool ignoreCase)
+{
+    return ignoreCase ? key.toUpperCase() : key;
+}
+
+// Stores each line's pair into the set, in one pass over the bytes. The lines end as the stream
+// reader ends them: at "\n", "\r\n", a lone "\r" or a zero byte. The set's own set() looks every key
+// up from the start, which makes a long file quadratic; an index of the keys as the set compares
+// them finds an entry at once, and a new pair is appended to the set's two arrays directly (the
+// set's arrays are not const objects: they are only handed out as const).
+void storeLines(juce::StringPairArray& set, const char* data, size_t size)
+{
+    auto& keys = const_cast<juce::StringArray&>(set.getAllKeys());
+    auto& values = const_cast<juce::StringArray&>(set.getAllValues());
+    const bool ignoreCase = set.getIgnoresCase();
+    std::unordered_map<juce::String, int> index;
+    index.reserve(size_t(keys.size()) + size / 32);
+    for (int i = 0; i < keys.size(); ++i)
+        index.emplace(comparedKey(keys[i], ignoreCase), i);
+
+    size_t at = 0;
+    while (at < size)
+    {
+        const size_t begin = at;
+        while (at < size && data[at] != '\n' && data[at] != '\r' && data[at] != '\0')
+            ++at;
+        const size_t end = at;
+        if (at < size)
+            at += (data[at] == '\r' && at + 1 < size && data[at + 1] == '\n') ? 2 : 1;
+
+        const char* line = data + begin;
+        const size_t length = end - begin;
+        // The toolkit's String takes its bytes on trust: a line that is not UTF-8 is skipped whole.
+        if (length == 0 || !Utf8Text::IsValid(line, length))
+            continue;
+        const auto* colon = static_cast<const char*>(std::memchr(line, ':', length));
+        const size_t keyLength = colon != nullptr ? size_t(colon - line) : length;
+        if (keyLength == 0)
+            continue;
+        const juce::String key = juce::String::fromUTF8(line, int(keyLength));
+        const juce::String value =
+            colon != nullptr ? juce::String::fromUTF8(colon + 1, int(length - keyLength - 1)) : juce::String();
+        // The first spelling of a key stays; a later line replaces only its value.
+        const auto found = index.try_emplace(comparedKey(key, ignoreCase), keys.size());
+        if (found.second)
+        {
+            keys.add(key);
+            values.add(value);
+        }
+        else
+        {
+            values.set(found.first->second, value);
+        }
+    }
 }
 } // namespace
 
@@ -104,20 +168,14 @@ void PreferencesManagerImplementation::setPreferenceFile(const juce::File& file)
     if (!mFile.existsAsFile())
         mFile.create();
 
-    juce::FileInputStream stream(mFile);
-    if (!stream.openedOk())
+    // Read whole, and only a regular file: a folder, a FIFO or a device in its place, or a file too
+    // large to be ours, cannot be opened, and the set stays as it is.
+    std::string bytes;
+    if (quorx::readRegularFile(mFile.getFullPathName().toRawUTF8(), kMaxFileBytes, bytes) !=
+        quorx::ReadFileResult::ok)
         return;
-    juce::BufferedInputStream in(stream, kReadBufferSize);
-    const juce::ScopedValueSetter<bool> loading(mLoading, true);
-    while (!in.isExhausted())
-    {
-        const juce::String line = in.readNextLine();
-        const int colon = line.indexOfChar(':');
-        const juce::String key = colon < 0 ? line : line.substring(0, colon);
-        const juce::String value = colon < 0 ? juce::String() : line.substring(colon + 1);
-        if (key.isNotEmpty())
-            setValue(key, value);
-    }
+    // Entries read are no change: nothing is scheduled.
+    storeLines(getAllProperties(), bytes.data(), bytes.size());
 }
 
 bool PreferencesManagerImplementation::needsToBeSaved() const
@@ -172,8 +230,6 @@ bool PreferencesManagerImplementation::writeFile()
 void PreferencesManagerImplementation::propertyChanged()
 {
     // Called with the set's lock held.
-    if (mLoading)
-        return;
     sendChangeMessage();
     mNeedsWriting = true;
     if (mSaveDelayMs == 0)
@@ -213,7 +269,13 @@ juce::String PreferencesManagerImplementation::getPrefValueIfExists(const juce::
 
 int PreferencesManagerImplementation::getPrefIntValue(const juce::String& key, int defaultValue)
 {
-    return getPrefValue(key, juce::String(defaultValue)).getIntValue();
+    const juce::String text = getPrefValue(key, juce::String(defaultValue));
+    // The toolkit's scan (atoi's rule: blanks, a sign, the leading digits, "12abc" is 12, anything
+    // else 0), without its undefined overflow: beyond the int range the bound.
+    int64_t value = 0;
+    return NumberText::ParseLeadingInteger(text.toRawUTF8(), text.getNumBytesAsUTF8(), INT_MIN, INT_MAX, &value)
+               ? int(value)
+               : 0;
 }
 
 void PreferencesManagerImplementation::setPrefValue(const juce::String& key, const juce::String& value)

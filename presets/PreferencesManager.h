@@ -5,6 +5,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <cstddef>
 
 namespace QuorxPrefs
 {
@@ -28,6 +29,8 @@ class PreferencesManagerImplementation : public juce::PropertySet,
 {
   public:
     static constexpr int kDefaultSaveDelayMs = 300;
+    // The instrument writes a dozen short lines; a file beyond this is not read (it cannot be opened).
+    static constexpr std::size_t kMaxFileBytes = std::size_t(8) << 20;
 
     // The one manager of the process, created on first use and kept for the process's life.
     static PreferencesManagerImplementation& getInstance();
@@ -36,7 +39,8 @@ class PreferencesManagerImplementation : public juce::PropertySet,
     PreferencesManagerImplementation();
     ~PreferencesManagerImplementation() override;
 
-    // Binds the file, creates it when missing and reads it; entries read schedule no write.
+    // Binds the file, creates it when missing and reads it; entries read schedule no write. Only a
+    // regular file of at most kMaxFileBytes is read; a line that is not UTF-8 is skipped.
     void setPreferenceFile(const juce::File& file);
     const juce::File& getPreferenceFile() const { return mFile; }
     // Writes pending changes now; true when nothing was pending or the write succeeded.
@@ -63,7 +67,6 @@ class PreferencesManagerImplementation : public juce::PropertySet,
     juce::File mFile;
     int mSaveDelayMs = kDefaultSaveDelayMs;
     bool mNeedsWriting = false;
-    bool mLoading = false;
     std::atomic<int> mWriteCount{0};
 };
 

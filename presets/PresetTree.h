@@ -140,7 +140,9 @@ class PresetTree
     // --- Editing (PresetTreeEdit.cpp): disk and memory together; each ends with a rebuild of the All
     // bank and a notification. Indices are list positions (= folder numbers); -1 for a missing item.
     // Name buffers of the creating calls must hold kUniqueNameSize bytes: they receive the unique
-    // name given to the new item.
+    // name given to the new item. A new item never takes a folder that exists already (that of an
+    // item hidden behind a name file that cannot be opened): the call then changes nothing and
+    // answers kFileIORefused.
     static constexpr int kUniqueNameSize = 128;
     // The first of R, R0, R1, ... (Default0, Default1, ... for an empty R) that no bank has.
     void MakeUniqueBankName(const char* requested, char (&out)[kUniqueNameSize]) const;

@@ -60,6 +60,13 @@ void MakeUniqueName(const char* requested, char (&out)[PresetTree::kUniqueNameSi
         build(std::to_string(n));
 }
 
+// Whether the folder a new item would take already exists: an item whose name file cannot be
+// opened is missing to the tree, with all after it, but its folder and its sound are still there.
+bool FolderTaken(PluginSpecific* specific, const std::string& parent, const char* prefix, long n)
+{
+    return MakeIO(specific)->FolderExists(parent.c_str(), PresetFolders::Numbered(prefix, n).c_str());
+}
+
 // The caller's buffer (kUniqueNameSize bytes) receives the name and its terminator.
 void GiveName(char* buffer, const char* name)
 {
@@ -105,11 +112,14 @@ int PresetTree::CreatePresetStep(char* presetName, int bank, int subBank)
     CSubBank* s = b != nullptr ? b->GetSubBankAt(subBank) : nullptr;
     if (s == nullptr)
         return -1;
+    const std::string bankFolder = getBankPath(bank);
+    if (FolderTaken(mSpecific, PresetFolders::SubBankFolder(mSpecific, bankFolder, subBank),
+                    CCPFileIO::INSTRUMENT_STRING, s->GetNbPresets()))
+        return kFileIORefused;
     char name[kUniqueNameSize];
     MakeUniqueName(presetName, name,
                    [s](const char* candidate) { return s->SearchPresetName(candidate) >= 0; });
     GiveName(presetName, name);
-    const std::string bankFolder = getBankPath(bank);
     s->AddPreset(new CPreset(name), bankFolder.c_str(), subBank, true);
     s->Sort(bankFolder.c_str(), subBank);
     RefreshBankAll();
@@ -122,11 +132,13 @@ int PresetTree::CreateSubBankStep(char* subBankName, char* presetName, int bank)
     CBank* b = RealBankAt(bank);
     if (b == nullptr)
         return -1;
+    const std::string bankFolder = getBankPath(bank);
+    if (FolderTaken(mSpecific, bankFolder, CCPFileIO::BANQUE_STRING, b->GetNbSubBank()))
+        return kFileIORefused;
     char name[kUniqueNameSize];
     MakeUniqueName(subBankName, name,
                    [b](const char* candidate) { return b->SearchSubBankName(candidate) >= 0; });
     GiveName(subBankName, name);
-    const std::string bankFolder = getBankPath(bank);
     auto* subBank = new CSubBank(name, true, mSpecific);
     b->AddSubBank(subBank, bankFolder.c_str(), true);
     b->Sort(bankFolder.c_str());
@@ -145,6 +157,9 @@ long PresetTree::CreerRepertoireFichier(char* bankName, char* subBankName, char*
 {
     {
         WriteLock lock(*this);
+        if (FolderTaken(mSpecific, PresetFolders::Root(mSpecific), CCPFileIO::FICHIER_STRING,
+                        long(mBanks.size())))
+            return kFileIORefused;
         char name[kUniqueNameSize];
         MakeUniqueBankName(bankName, name);
         GiveName(bankName, name);

@@ -1,7 +1,9 @@
 // MIDI control maps through the built plug-in and the test host: configurations in the data
 // folder drive parameters from controllers and NRPNs with the glide, RPN 0/0 sets the bend range,
-// the chunk chooses the configuration, and the audio thread keeps going while a host thread
-// switches configurations.
+// the chunk chooses the configuration, damaged files of the control folder neither stop the start
+// nor get overwritten, and the audio thread keeps going while a host thread switches
+// configurations.
+#include "HangGuard.h"
 #include "ParamIds.h"
 #include "TestDataRoot.h"
 #include "VstTestHost.h"
@@ -13,10 +15,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -247,6 +252,86 @@ TEST_F(ControlMapPluginTest, FilesBindOnlyParametersMidiMayDrive)
     EXPECT_EQ(saved.find("param=\"546\""), std::string::npos) << saved;
     EXPECT_NE(saved.find("<entry param=\"11\" min=\"0.25\" max=\"0.75\"/>"), std::string::npos) << saved;
     EXPECT_NE(readFile(controlFolder() / "configurations.props").find("val=\"glide\""), std::string::npos);
+}
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// What is at path, without following a link: its kind, and the bytes of a regular file.
+std::string entryAt(const fs::path& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0)
+        return "nothing";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    return "a file of " + readFile(path);
+}
+
+// Every start-up with one damaged file beside the configuration "glide": the instance starts,
+// "glide" is the default and drives its parameter, and the damaged file is as it was after the
+// last release (a properties file the parser must not see is written anew, as a missing one is).
+TEST_F(ControlMapPluginTest, DamagedControlFilesNeitherStopTheStartNorGetOverwritten)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        std::function<void(const fs::path&)> make;
+        bool rewritten;
+    };
+    const auto put = [](const std::string& bytes)
+    { return [bytes](const fs::path& p) { std::ofstream(p, std::ios::binary) << bytes; }; };
+    const auto fifo = [](const fs::path& p) { ASSERT_TRUE(quorxtest::makeFifo(p.string())); };
+    const Case cases[] = {
+        {"a configuration nested 50 000 deep", "deep.xml", put(repeated("<map>", 50000)), false},
+        {"another program's XML first in name order", "a.xml",
+         put("<?xml version=\"1.0\"?>\n<settings id=\"0\"><map name=\"map\"/></settings>\n"), false},
+        {"a configuration that is not UTF-8", "0.xml",
+         put("<map name=\"\xE9\" id=\"0\"><map name=\"map\"/></map>"), false},
+        {"a FIFO as a configuration", "0.xml", fifo, false},
+        {"a FIFO as the properties file", "configurations.props", fifo, false},
+        {"a folder as the properties file", "configurations.props",
+         [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a properties file nested 50 000 deep", "configurations.props",
+         put("<PROPERTIES><VALUE name=\"x\">" + repeated("<v>", 50000) + "</VALUE></PROPERTIES>"), true},
+    };
+    for (const Case& c : cases)
+    {
+        prepareControlFolder(&kGlideFiles);
+        const fs::path path = controlFolder() / c.file;
+        c.make(path);
+        const std::string before = entryAt(path);
+        {
+            std::unique_ptr<VstTestHost> host;
+            ASSERT_TRUE(quorxtest::returnsWithin([&] { host = load(); }, {path.string()}))
+                << c.what << ": the start blocked";
+            ASSERT_TRUE(host->isLoaded()) << c.what;
+            EXPECT_EQ(chunkConfigurationId(host->getChunk()), 3) << c.what;
+            host->setParameter(10, 0.0f);
+            cc(*host, 20, 127);
+            settle(*host);
+            EXPECT_EQ(host->getParameter(10), 1.0f) << c.what;
+            ASSERT_TRUE(quorxtest::returnsWithin([&] { host.reset(); }, {path.string()}))
+                << c.what << ": the release blocked";
+        }
+        if (c.rewritten)
+            EXPECT_NE(readFile(path).find("val=\"glide\""), std::string::npos) << c.what;
+        else
+            EXPECT_EQ(entryAt(path), before) << c.what;
+        EXPECT_NE(readFile(controlFolder() / "glide.xml").find("<map name=\"glide\" id=\"3\">"),
+                  std::string::npos)
+            << c.what;
+    }
 }
 
 // Configurations "a" (id 3: cc 20 -> 10) and "b" (id 5: cc 20 -> 11), "b" the default.

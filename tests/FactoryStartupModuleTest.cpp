@@ -11,8 +11,16 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
 
 namespace
 {
@@ -140,6 +148,63 @@ TEST_P(FactoryStartupModuleTest, ASmallLibraryStartsOnItsFirstPresetAndShowsThat
     EXPECT_EQ(first.selection[1], 0.0f);
     EXPECT_EQ(first.selection[2], 0.0f);
     EXPECT_FALSE(fs::exists(product / "save/P1")) << "a user library gets no factory banks";
+}
+
+// A host that scans in parallel starts several processes at once on a data folder without a
+// library: every one of them starts on the whole factory library, however their starts interleave.
+TEST_P(FactoryStartupModuleTest, ProcessesStartingTogetherEachFindTheWholeLibrary)
+{
+    constexpr int kRounds = 20, kProcesses = 8;
+    for (int round = 0; round < kRounds; ++round)
+    {
+        const fs::path data = root / ("round-" + std::to_string(round));
+        fs::create_directories(data);
+        ::setenv("QUORX_DATA_ROOT", data.c_str(), 1);
+        // The processes wait on a pipe whose writing end closes once they all run.
+        int gate[2];
+        ASSERT_EQ(::pipe2(gate, O_CLOEXEC), 0);
+        std::vector<pid_t> children;
+        for (int i = 0; i < kProcesses; ++i)
+        {
+            const std::string result = (data / ("start-" + std::to_string(i))).string();
+            char* arguments[] = {const_cast<char*>(QUORX_START_PROBE_PATH), const_cast<char*>(GetParam().path),
+                                 const_cast<char*>(result.c_str()), nullptr};
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_adddup2(&actions, gate[0], 0);
+            pid_t child = 0;
+            EXPECT_EQ(posix_spawn(&child, QUORX_START_PROBE_PATH, &actions, nullptr, arguments, environ), 0);
+            posix_spawn_file_actions_destroy(&actions);
+            if (child > 0)
+                children.push_back(child);
+        }
+        ::close(gate[0]);
+        ::close(gate[1]);
+        for (const pid_t child : children)
+        {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round << ": status " << status;
+        }
+        ASSERT_EQ(children.size(), size_t(kProcesses));
+
+        const fs::path library = data / "Preferences" / "Quorx2" / "save";
+        const std::string subBank = NameIn(library / "P0/B8/NomBanque");
+        const std::string preset = NameIn(library / "P0/B8/I19/NomInstrument");
+        ASSERT_FALSE(subBank.empty()) << "round " << round;
+        int subBanks = 0, presets = 0;
+        while (fs::exists(library / ("P0/B" + std::to_string(subBanks)) / "NomBanque"))
+            ++subBanks;
+        while (fs::exists(library / ("P0/B8/I" + std::to_string(presets)) / "NomInstrument"))
+            ++presets;
+        std::ostringstream expected;
+        expected.precision(9);
+        expected << "All/" << subBank << "/" << preset << "\n"
+                 << 0.5f << " " << 8.0f / float(subBanks) << " " << 19.0f / float(presets) << "\n";
+        for (int i = 0; i < kProcesses; ++i)
+            EXPECT_EQ(Read(data / ("start-" + std::to_string(i))), expected.str())
+                << "round " << round << ", process " << i;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, FactoryStartupModuleTest, ::testing::ValuesIn(kBuilds),

@@ -13,6 +13,7 @@
 #include <complex>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -210,6 +211,7 @@ class PlayModuleTest : public ::testing::TestWithParam<Build>
 
 constexpr int kVolumeVca1 = 19, kVolumeVca2 = 43;
 constexpr int kVibAmountVco = 497;
+constexpr int kZone1Channel = 1211; // program float: 0..15 one MIDI channel, 16 every channel
 
 TEST_P(PlayModuleTest, AFreshInstancePlaysA440InTuneOnEachLineAndReleasesIt)
 {
@@ -367,6 +369,120 @@ TEST_P(PlayModuleTest, ExpressionSetsTheLevelOnlyWithTheExpressionPedalOn)
             EXPECT_LT(level[0], level[1] * 0.05) << "expression 0 leaves about -36 dB";
         else
             EXPECT_NEAR(level[0], level[1], level[1] * 0.1) << "without the pedal the level stays";
+    }
+}
+
+// The level of the component at f over [begin, end): a Hann-windowed single-bin transform,
+// scaled so that a sine of amplitude a gives about a.
+double ToneLevel(const Signal& x, size_t begin, size_t end, double f)
+{
+    std::complex<double> sum = 0.0;
+    double weights = 0.0;
+    for (size_t i = begin; i < end && i < x.size(); ++i)
+    {
+        const double t = static_cast<double>(i - begin);
+        const double window = 0.5 - 0.5 * std::cos(2.0 * kPi * t / static_cast<double>(end - begin));
+        sum += window * static_cast<double>(x[i]) * std::polar(1.0, -2.0 * kPi * f * t / kRate);
+        weights += window;
+    }
+    return weights > 0.0 ? 2.0 * std::abs(sum) / weights : 0.0;
+}
+
+double KeyFrequency(int key)
+{
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
+
+// A panic button sends a note off for every key of a channel or more, and all notes off: far more
+// releases than one buffer's queue holds, so most of them are owed to later buffers. The note
+// played in the next buffer still sounds, the notes released fall silent, and a release owed to a
+// key never ends that key's next note.
+TEST_P(PlayModuleTest, TheNoteAfterAPanicSoundsAndTheReleasedNotesFallSilent)
+{
+    using Midi = std::vector<VstTestHost::MidiMessage>;
+    auto offs = [](int channels, bool allNotesOff)
+    {
+        Midi midi;
+        for (int channel = 0; channel < channels; ++channel)
+        {
+            for (int key = 0; key < 128; ++key)
+                midi.push_back(VstTestHost::noteOff(0, channel, key));
+            if (allNotesOff)
+                midi.push_back(VstTestHost::controller(0, channel, 123, 0));
+        }
+        return midi;
+    };
+    auto with = [](Midi midi, const VstTestHost::MidiMessage& last)
+    {
+        midi.push_back(last);
+        return midi;
+    };
+    const struct
+    {
+        const char* what;
+        std::vector<std::pair<int, int>> held; // (channel, key) played before the panic
+        Midi panic;                            // one buffer
+        std::optional<std::pair<int, int>> next; // the note of the buffer after, if any
+    } cases[] = {
+        {"two channels of note offs", {{0, 60}, {1, 64}}, offs(2, false), std::nullopt},
+        {"two channels of note offs, then a note", {{0, 60}, {1, 64}}, offs(2, false), std::pair{0, 69}},
+        {"sixteen channels of note offs and all notes off, then a note",
+         {{0, 60}, {1, 64}},
+         offs(16, true),
+         std::pair{5, 69}},
+        {"a key released beyond the full queue", {{15, 69}}, with(offs(2, false), VstTestHost::noteOff(0, 15, 69)),
+         std::nullopt},
+        {"a key released beyond the full queue and played again",
+         {{15, 69}},
+         with(offs(2, false), VstTestHost::noteOff(0, 15, 69)),
+         std::pair{15, 69}},
+        {"all notes off beyond the full queue, then a note on another channel",
+         {{0, 60}, {1, 64}},
+         with(offs(2, false), VstTestHost::controller(0, 3, 123, 0)),
+         std::pair{7, 69}},
+    };
+    for (const auto& c : cases)
+    {
+        auto host = fresh();
+        host->setParameter(kVibAmountVco, 1.0f); // no vibrato: each note keeps to its frequency
+        setFloats(*host, {{kZone1Channel, 16.0f}}); // the first zone plays every channel
+        Midi held;
+        for (const auto& [channel, key] : c.held)
+            held.push_back(VstTestHost::noteOn(0, channel, key, 100));
+        host->sendMidi(held);
+        std::vector<Signal> out;
+        render(*host, 0.3, out);
+        ASSERT_GT(Rms(out[0], static_cast<size_t>(0.1 * kRate), out[0].size()), kTone) << c.what << ": the notes sound";
+
+        host->sendMidi(c.panic);
+        render(*host, static_cast<double>(kBlock) / kRate, out);
+        if (c.next)
+            host->sendMidi({VstTestHost::noteOn(0, c.next->first, c.next->second, 100)});
+        out.clear();
+        render(*host, 1.5, out);
+        ASSERT_TRUE(host->outputsFinite()) << c.what;
+        // Once the released notes have died away.
+        const size_t begin = static_cast<size_t>(1.0 * kRate), end = out[0].size();
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const Signal& x = out[static_cast<size_t>(channel)];
+            if (!c.next)
+            {
+                EXPECT_LT(Peak(x, begin, end), kSilence) << c.what << ", channel " << channel << ": all released";
+                continue;
+            }
+            EXPECT_GT(Rms(x, begin, end), kTone) << c.what << ", channel " << channel << ": the next note sounds";
+            const double played = ToneLevel(x, begin, end, KeyFrequency(c.next->second));
+            if (played < kSilence)
+                continue; // it does not sound: said above
+            for (const auto& note : c.held)
+            {
+                if (note.second == c.next->second)
+                    continue; // played again
+                EXPECT_LT(ToneLevel(x, begin, end, KeyFrequency(note.second)), 0.05 * played)
+                    << c.what << ", channel " << channel << ": key " << note.second << " was released";
+            }
+        }
     }
 }
 

@@ -1,10 +1,14 @@
 // Fuzz target: configuration files over arbitrary bytes, read as the repository reads them, then
-// written and read back: whatever was accepted must come back unchanged.
+// written and read back: whatever was accepted must come back unchanged, and no document accepted
+// nests deeper than the reader's cap.
 #include "ControlMap.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -37,17 +41,34 @@ void checkInvariants(const ControlMap& map)
             check(!(key < entries[i - 1].first)); // key order
     }
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+// How deep the elements of a parsed document nest (text elements aside), walked without recursion.
+int elementDepth(const juce::XmlElement& root)
 {
-    // The same decoding as a file read (byte-order marks, UTF-16, UTF-8).
-    const juce::String text = juce::String::createStringFromData(data, static_cast<int>(size));
+    std::vector<std::pair<const juce::XmlElement*, int>> pending{{&root, 1}};
+    int deepest = 0;
+    while (!pending.empty())
+    {
+        const auto [element, depth] = pending.back();
+        pending.pop_back();
+        deepest = std::max(deepest, depth);
+        for (const juce::XmlElement* child : element->getChildIterator())
+            if (!child->isTextElement())
+                pending.emplace_back(child, depth + 1);
+    }
+    return deepest;
+}
+
+void checkText(const juce::String& text)
+{
+    if (const std::unique_ptr<juce::XmlElement> document = ControlMap::parseDocument(text))
+        check(elementDepth(*document) <= ControlMap::kMaxNestingDepth);
+
     ControlMap map(-1, juce::String());
     if (!map.loadFromText(text, acceptParameter))
     {
         check(map.getEntryCount() == 0 && map.getId() == -1 && map.getName().isEmpty());
-        return 0;
+        return;
     }
     checkInvariants(map);
 
@@ -65,5 +86,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check(before[i].second.getMin() == after[i].second.getMin());
         check(before[i].second.getMax() == after[i].second.getMax());
     }
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    // As a file is read: bytes that are not UTF-8 never become a text.
+    juce::String text;
+    if (ControlMap::textFromFileBytes(reinterpret_cast<const char*>(data), size, text))
+        checkText(text);
+    // Any text at all through the loader, as JUCE decodes unknown bytes (Windows-1252 included).
+    checkText(juce::String::createStringFromData(data, static_cast<int>(size)));
     return 0;
 }

@@ -1,12 +1,19 @@
 // The configuration repository on real folders: reading the control folder, ids and the default,
 // names that must stay file names inside the folder, and the save when it goes.
 #include "ControlMapRepository.h"
+#include "HangGuard.h"
 #include "TestDataRoot.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 namespace
 {
@@ -156,6 +163,190 @@ TEST(ControlMapRepository, FilesTheParserMustNotSeeAreSkippedAndAnUnreadableProp
     }
     EXPECT_EQ(folder.getChildFile("hang.xml").loadFileAsString(), hang) << "left untouched";
     EXPECT_EQ(savedDefault(folder), "b") << "replaced at the save";
+}
+
+namespace fs = std::filesystem;
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+void putBytes(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// What is at path, without following a link: its kind, and the bytes of a regular file.
+std::string entryAt(const fs::path& path)
+{
+    struct stat info
+    {
+    };
+    if (::lstat(path.c_str(), &info) != 0)
+        return "nothing";
+    if (S_ISFIFO(info.st_mode))
+        return "a FIFO";
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISLNK(info.st_mode))
+        return "a link to " + fs::read_symlink(path).string();
+    std::ifstream in(path, std::ios::binary);
+    return "a file of " + std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Opens the repository on a thread of its own, so that a read that blocks fails the test.
+std::unique_ptr<ControlMapRepository> openGuarded(const juce::File& folder,
+                                                  const std::vector<std::string>& fifos)
+{
+    std::unique_ptr<ControlMapRepository> repository;
+    EXPECT_TRUE(quorxtest::returnsWithin([&] { repository = openRepository(folder); }, fifos))
+        << "reading the folder blocked";
+    return repository;
+}
+
+TEST(ControlMapRepository, WhatIsNoConfigurationFileIsSkippedAndLeftAlone)
+{
+    struct Case
+    {
+        const char* what;
+        const char* file; // sorts before good.xml: it would become the default if it were read
+        std::function<void(const fs::path&)> make;
+        bool configuration;
+    };
+    const Case cases[] = {
+        {"a document nested 50 000 deep", "a-deep.xml",
+         [](const fs::path& p) { putBytes(p, repeated("<map>", 50000)); }, false},
+        {"one level deeper than the cap", "a-65.xml",
+         [](const fs::path& p)
+         { putBytes(p, "<map id=\"0\">" + repeated("<map>", 64) + repeated("</map>", 64) + "</map>"); },
+         false},
+        {"another program's XML", "a-other.xml",
+         [](const fs::path& p)
+         {
+             putBytes(p, "<?xml version=\"1.0\"?>\n<preset name=\"Lead\" id=\"0\"><map name=\"map\"><control "
+                         "type=\"cc\" id=\"7\"><entry param=\"11\" max=\"1\"/></control></map></preset>\n");
+         },
+         false},
+        {"a root of another letter case", "a-case.xml",
+         [](const fs::path& p) { putBytes(p, "<Map name=\"x\" id=\"0\"><map name=\"map\"/></Map>"); }, false},
+        {"text that is not UTF-8", "a-latin1.xml",
+         [](const fs::path& p)
+         { putBytes(p, "<map name=\"Basse \xE9l\xE9ment\" id=\"0\"><map name=\"map\"/></map>"); },
+         false},
+        {"a FIFO", "a-fifo.xml", [](const fs::path& p) { ASSERT_TRUE(quorxtest::makeFifo(p.string())); },
+         false},
+        {"a symbolic link to a FIFO", "a-fifo-link.xml",
+         [](const fs::path& p)
+         {
+             ASSERT_TRUE(quorxtest::makeFifo(p.string() + ".pipe"));
+             fs::create_symlink(p.filename().string() + ".pipe", p);
+         },
+         false},
+        {"a folder", "a-folder.xml", [](const fs::path& p) { fs::create_directory(p); }, false},
+        {"a symbolic link to a configuration", "a-link.xml",
+         [](const fs::path& p)
+         {
+             putBytes(p.parent_path().parent_path() / "linked-config",
+                      "<map id=\"0\"><map name=\"map\"><control type=\"cc\" id=\"7\"><entry param=\"12\" "
+                      "max=\"1\"/></control></map></map>");
+             fs::create_symlink("../linked-config", p);
+         },
+         true},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::File folder = freshFolder(std::string("kinds-") + c.file).getChildFile("control");
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        const fs::path dir = folder.getFullPathName().toStdString();
+        writeConfig(folder, "good.xml", "id=\"1\"", {10});
+        c.make(dir / c.file);
+        const std::string before = entryAt(dir / c.file);
+        const std::vector<std::string> fifos = {(dir / c.file).string(), (dir / c.file).string() + ".pipe"};
+        {
+            auto repository = openGuarded(folder, fifos);
+            ASSERT_NE(repository, nullptr) << c.what;
+            const std::string stem = fs::path(c.file).stem().string();
+            if (c.configuration)
+            {
+                EXPECT_EQ(names(*repository), (std::vector<std::string>{stem, "good"})) << c.what;
+                EXPECT_TRUE(repository->get(stem)->hasEntry(T::kTypeController, 7, 12)) << c.what;
+                continue;
+            }
+            EXPECT_EQ(names(*repository), std::vector<std::string>{"good"}) << c.what;
+            EXPECT_EQ(repository->getDefault(), repository->get("good")) << c.what;
+            ASSERT_TRUE(quorxtest::returnsWithin([&] { repository.reset(); }, fifos)) << c.what;
+        }
+        EXPECT_EQ(entryAt(dir / c.file), before) << c.what << ": left untouched";
+        EXPECT_EQ(savedDefault(folder), "good") << c.what;
+    }
+}
+
+TEST(ControlMapRepository, ThePropertiesFileIsReadOnlyAsARegularFileTheParserMaySee)
+{
+    enum After
+    {
+        kRewritten, // the save writes it with the default
+        kLeftAlone, // neither read nor written
+    };
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path&)> make;
+        const char* expected; // the default read
+        After after;
+    };
+    const std::string namingC = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE "
+                                "name=\"default\" val=\"c\"/>\n</PROPERTIES>\n";
+    const Case cases[] = {
+        {"a regular file", [&](const fs::path& p) { putBytes(p, namingC); }, "c", kRewritten},
+        {"a symbolic link to one",
+         [&](const fs::path& p)
+         {
+             putBytes(p.parent_path().parent_path() / "linked-props", namingC);
+             fs::create_symlink("../linked-props", p);
+         },
+         "c", kRewritten},
+        {"a FIFO", [](const fs::path& p) { ASSERT_TRUE(quorxtest::makeFifo(p.string())); }, "a", kLeftAlone},
+        {"a folder", [](const fs::path& p) { fs::create_directory(p); }, "a", kLeftAlone},
+        {"a document nested 50 000 deep",
+         [](const fs::path& p)
+         {
+             putBytes(p, "<PROPERTIES><VALUE name=\"default\" val=\"c\"/><VALUE name=\"deep\">" +
+                             repeated("<v>", 50000) + "</VALUE></PROPERTIES>");
+         },
+         "a", kRewritten},
+        {"text that is not UTF-8",
+         [](const fs::path& p)
+         {
+             putBytes(p, "<PROPERTIES><VALUE name=\"default\" val=\"c\"/><VALUE name=\"note\" "
+                         "val=\"\xE9t\xE9\"/></PROPERTIES>");
+         },
+         "a", kRewritten},
+    };
+    for (const Case& c : cases)
+    {
+        const juce::File folder = freshFolder(std::string("props-") + c.what).getChildFile("control");
+        ASSERT_TRUE(folder.createDirectory().wasOk());
+        const fs::path props = fs::path(folder.getFullPathName().toStdString()) / "configurations.props";
+        for (const char* file : {"c.xml", "a.xml", "b.xml"})
+            writeConfig(folder, file, "");
+        c.make(props);
+        const std::string before = entryAt(props);
+        {
+            auto repository = openGuarded(folder, {props.string()});
+            ASSERT_NE(repository, nullptr) << c.what;
+            EXPECT_EQ(repository->getDefault(), repository->get(c.expected)) << c.what;
+            ASSERT_TRUE(quorxtest::returnsWithin([&] { repository.reset(); }, {props.string()})) << c.what;
+        }
+        if (c.after == kLeftAlone)
+            EXPECT_EQ(entryAt(props), before) << c.what;
+        else
+            EXPECT_EQ(savedDefault(folder), c.expected) << c.what;
+    }
 }
 
 TEST(ControlMapRepository, BusyIdsAreReassignedInListingOrder)

@@ -2,6 +2,7 @@
 // XML file as written and read.
 #include "ControlMap.h"
 #include "ControlMapSmoothingState.h"
+#include "HangGuard.h"
 #include "TestDataRoot.h"
 
 #include <gtest/gtest.h>
@@ -12,9 +13,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -481,5 +485,129 @@ TEST(ControlMapFile, LoadAddsToWhatIsThereAndMissingFilesChangeNothing)
                           juce::String::repeatedString(" ", int(ControlMap::kMaxFileBytes)) + "</map>");
     EXPECT_FALSE(map.load(large, {})) << "a file larger than any configuration is not read";
     EXPECT_EQ(map.getName(), "keep");
+}
+// --- Texts the parser would nest too deeply ---------------------------------------------------------
+
+// The format needs four levels; the reader takes documents nested up to 64 deep.
+constexpr int kDepthCap = 64;
+
+std::string repeated(const std::string& piece, int count)
+{
+    std::string text;
+    text.reserve(piece.size() * size_t(count));
+    for (int i = 0; i < count; ++i)
+        text += piece;
+    return text;
+}
+
+// A root "map" named L holding elements nested so that the deepest is at depth levels.
+std::string nestedDocument(int levels, bool innermostEmpty)
+{
+    const int inner = levels - 1;
+    if (innermostEmpty)
+        return "<map name=\"L\" id=\"9\">" + repeated("<x>", inner - 1) + "<x/>" +
+               repeated("</x>", inner - 1) + "</map>";
+    return "<map name=\"L\" id=\"9\">" + repeated("<x>", inner) + repeated("</x>", inner) + "</map>";
+}
+
+TEST(ControlMapFile, DocumentsNestedDeeperThanTheCapAreNotRead)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        bool parsed;
+    };
+    const std::string root = "<map name=\"L\" id=\"9\">";
+    const Case cases[] = {
+        {"a configuration's own four levels",
+         root + "<map name=\"map\"><control type=\"cc\" id=\"1\"><entry param=\"2\"/></control></map></map>",
+         true},
+        {"as deep as the cap", nestedDocument(kDepthCap, false), true},
+        {"as deep as the cap, the innermost empty", nestedDocument(kDepthCap, true), true},
+        {"one deeper than the cap", nestedDocument(kDepthCap + 1, false), false},
+        {"one deeper than the cap, the innermost empty", nestedDocument(kDepthCap + 1, true), false},
+        {"many siblings are no depth", root + repeated("<x a=\"1\"></x><y/>", 20000) + "</map>", true},
+        {"quoted markup is no markup", root + "<x a=\"</x>\" b='/>'><y c=\"<z>\"/></x></map>", true},
+        {"comments and character data hold no markup",
+         root + "<x><!-- </x> <y> --><![CDATA[</x><y>]]></x></map>", true},
+        {"50 000 open maps", repeated("<map>", 50000), false},
+        {"50 000 closed levels", repeated("<x>", 50000) + repeated("</x>", 50000), false},
+        // Markup the parser reads otherwise than it looks: each piece nests one level deeper for it.
+        {"empty-tag ends in quotes", root + repeated("<x a=\"/>\">", 50000) + "</map>", false},
+        {"close tags in quotes", root + repeated("<x a=\"</x>\">", 50000) + "</map>", false},
+        {"close tags in comments", root + repeated("<x><!-- </x> -->", 50000) + "</map>", false},
+        {"close tags in character data", root + repeated("<x><![CDATA[</x>]]>", 50000) + "</map>", false},
+        {"an attribute without its equals sign", root + repeated("<x a\"><x>", 25000) + "</map>", false},
+        {"an unquoted attribute value", root + repeated("<x a=b><x>", 25000) + "</map>", false},
+        {"a reference that swallows a close tag", root + repeated("<x>&#x</x>", 50000) + "</map>", false},
+        {"an entity that holds elements", root + "&" + repeated("<x>", 50000) + ";</map>", false},
+        {"an over-long encoding of '<'", root + repeated("\xC0\xBCx>", 50000) + "</map>", false},
+    };
+    for (const Case& c : cases)
+    {
+        ControlMap map(5, "before");
+        const juce::String text = juce::String::fromUTF8(c.text.data(), static_cast<int>(c.text.size()));
+        EXPECT_EQ(map.loadFromText(text), c.parsed) << c.what;
+        EXPECT_EQ(map.getName(), c.parsed ? "L" : "before") << c.what;
+    }
+}
+
+// --- What a file may be ---------------------------------------------------------------------------
+
+TEST(ControlMapFile, OnlyRegularFilesOfValidTextAreRead)
+{
+    namespace fs = std::filesystem;
+    const juce::File folder = scratchFolder("kinds");
+    const fs::path dir = folder.getFullPathName().toStdString();
+    const std::string config = "<map name=\"L\" id=\"9\"><map name=\"map\"><control type=\"cc\" id=\"7\">"
+                               "<entry param=\"10\" max=\"1\"/></control></map></map>";
+    const auto put = [&](const char* name, const std::string& bytes)
+    { std::ofstream(dir / name, std::ios::binary) << bytes; };
+    put("plain.xml", config);
+    ASSERT_TRUE(quorxtest::makeFifo((dir / "pipe.xml").string()));
+
+    struct Case
+    {
+        const char* what;
+        const char* file;
+        std::function<void()> make;
+        bool loaded;
+    };
+    const Case cases[] = {
+        {"a regular file", "plain.xml", [] {}, true},
+        {"a symbolic link to one", "link.xml",
+         [&] { fs::create_symlink(dir / "plain.xml", dir / "link.xml"); }, true},
+        {"a FIFO", "pipe.xml", [] {}, false},
+        {"a symbolic link to a FIFO", "pipe-link.xml",
+         [&] { fs::create_symlink(dir / "pipe.xml", dir / "pipe-link.xml"); }, false},
+        {"a folder", "folder.xml", [&] { fs::create_directory(dir / "folder.xml"); }, false},
+        {"text that is not UTF-8", "latin1.xml",
+         [&] { put("latin1.xml", "<map name=\"Basse \xE9l\xE9ment\" id=\"9\"/>"); }, false},
+        {"UTF-8 after a byte-order mark", "bom.xml", [&] { put("bom.xml", "\xEF\xBB\xBF" + config); }, true},
+        {"UTF-16 after its byte-order mark", "utf16.xml",
+         [&]
+         {
+             std::string bytes = "\xFF\xFE";
+             for (char c : config)
+                 bytes += std::string{c, '\0'};
+             put("utf16.xml", bytes);
+         },
+         true},
+        {"a zero byte ends the text", "zero.xml",
+         [&] { put("zero.xml", config + std::string("\0\xF0<<", 4)); }, true},
+    };
+    for (const Case& c : cases)
+    {
+        c.make();
+        ControlMap map(5, "before");
+        bool loaded = false;
+        ASSERT_TRUE(quorxtest::returnsWithin([&] { loaded = map.load(folder.getChildFile(c.file), {}); },
+                                             {(dir / "pipe.xml").string()}))
+            << c.what << ": the read blocked";
+        EXPECT_EQ(loaded, c.loaded) << c.what;
+        EXPECT_EQ(describe(map), c.loaded ? "cc 7:10[0,1]" : "") << c.what;
+    }
+    EXPECT_TRUE(quorxtest::isFifo((dir / "pipe.xml").string()));
 }
 } // namespace

@@ -1,6 +1,6 @@
 // Fuzz target: arbitrary bytes handed to the instrument as a VST chunk (effSetChunk), raw or laid
-// over a valid record in either byte order; then the instrument must read back a whole record,
-// answer its name within the host's buffer and render finite audio.
+// over a valid record in either byte order; then the instrument must read back a whole record with
+// its tuning in range, answer its name within the host's buffer and render finite audio.
 #include "ParamProgramme.h"
 #include "audioeffect.h"
 
@@ -118,6 +118,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     void* out = nullptr;
     check(e->dispatcher(e, effGetChunk, 0, 0, &out, 0.0f) == static_cast<VstIntPtr>(sizeof(ParamProgramme)));
     check(out != nullptr);
+    // The tuning taken (floats 1336..1344) lies in 0..1: it goes on to the preferences file and to
+    // every later instance.
+    for (int i = 1336; i <= 1344; ++i)
+    {
+        float tuning;
+        std::memcpy(&tuning, static_cast<const uint8_t*>(out) + 4 * i, sizeof tuning);
+        check(tuning >= 0.0f && tuning <= 1.0f);
+    }
     char name[kVstMaxProgNameLen + 8];
     std::memset(name, 0x7F, sizeof name);
     e->dispatcher(e, effGetProgramName, 0, 0, name, 0.0f);

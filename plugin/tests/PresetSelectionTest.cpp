@@ -364,6 +364,68 @@ TEST_F(PresetSelection, NewItemsAreMadeBesideTheSelectedOnesAndBecomeTheSelectio
     EXPECT_TRUE(Holds(parametres(1, 0, 0), 0.44f));
 }
 
+// An item whose name file cannot be opened is missing to the tree, and so is every item after it,
+// but their folders and sounds stay on disk. A new item would be numbered into the first of those
+// folders: the command fails instead, and the library stays as it was.
+TEST_F(PresetSelection, ANewItemNeverTakesTheFolderOfAHiddenOne)
+{
+    const struct
+    {
+        const char* what;
+        std::string hidden; // the name file that goes
+        std::function<void(SelectionQuorx&)> command;
+        int banks, subBanks, presets; // what the tree lists: banks, sub-banks of Alpha, presets of Bass
+    } cases[] = {
+        {"a preset after Deep", folder(0, 0, 1) + "/NomInstrument", [](SelectionQuorx& x) { x.NewInstrument(); },
+         2, 3, 1},
+        {"a sub-bank after Bass", folder(0, 1) + "/NomBanque", [](SelectionQuorx& x) { x.NewBanque(); }, 2, 1, 3},
+        {"a bank after Alpha", folder(1) + "/NomPreset", [](SelectionQuorx& x) { x.NewFichier(); }, 1, 3, 3},
+    };
+    // Every folder and file of the library with its bytes.
+    const auto snapshot = [this]
+    {
+        std::map<std::string, std::string> entries;
+        for (const auto& entry : fs::recursive_directory_iterator(product / "save"))
+        {
+            const std::string relative = fs::relative(entry.path(), product).string();
+            entries[relative] = entry.is_regular_file() ? get(relative) : std::string("<folder>");
+        }
+        return entries;
+    };
+    for (const auto& c : cases)
+    {
+        std::error_code ignored;
+        fs::remove_all(product, ignored);
+        library();
+        fs::remove(product / c.hidden);
+        const auto before = snapshot();
+        {
+            SelectionQuorx q;
+            ASSERT_EQ(q.SetIndicePreset(0, 0, 0), 0) << c.what;
+            ASSERT_EQ(q.pathName(), "Alpha/Bass/Deep") << c.what;
+            q.setParameter(kVolume, 0.9f);
+            c.command(q);
+            EXPECT_EQ(q.pathName(), "Alpha/Bass/Deep") << c.what << ": the selection stays";
+            EXPECT_EQ(q.selection(), (std::vector<long>{0, 0, 0})) << c.what;
+            EXPECT_EQ(Quorx::ptree->GetNbBank(), c.banks) << c.what;
+            EXPECT_EQ(Quorx::ptree->GetNbrBanque(0), c.subBanks) << c.what;
+            EXPECT_EQ(Quorx::ptree->GetNbrInstrument(0, 0), c.presets) << c.what;
+            EXPECT_EQ(snapshot(), before) << c.what << ": nothing on disk changes";
+        }
+        EXPECT_EQ(snapshot(), before) << c.what << ": nor when the instance closes";
+        EXPECT_TRUE(Holds(get(folder(0, 0, 1) + "/Parametres"), 0.12f)) << c.what;
+        EXPECT_TRUE(Holds(get(folder(1, 0, 0) + "/Parametres"), 0.41f)) << c.what;
+    }
+
+    // With its name file back, every hidden item is found again, its sound whole.
+    library();
+    SelectionQuorx q;
+    EXPECT_EQ(Quorx::ptree->GetNbBank(), 2);
+    ASSERT_EQ(q.SetIndicePreset(1, 0, 0), 0);
+    EXPECT_EQ(q.pathName(), "Beta/Keys/Piano");
+    EXPECT_FLOAT_EQ(q.getParameter(kVolume), 0.41f);
+}
+
 TEST_F(PresetSelection, RenamingTheSelectedItemSavesOtherItemsAreOnlyRenamed)
 {
     library();

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <memory>
@@ -322,6 +323,68 @@ TEST_F(QuorxTest, ReleasesBeyondAFullQueueStillReachTheEngine)
         EXPECT_EQ(a.channel, owed[i].channel) << i;
     }
     EXPECT_EQ(q.PendingEventCount(), 0);
+}
+
+// Releases owed beyond a full queue take no room from the events of later buffers: the note on of
+// the next buffer reaches the engine, after the owed releases that concern it (its key's, and any
+// all notes off, which ends the notes of every channel) and never before them.
+TEST_F(QuorxTest, OwedReleasesNeverCostTheNextNoteOnItsPlaceNorOvertakeIt)
+{
+    using Midi = std::vector<TestQuorx::Midi>;
+    auto offs = [](Midi midi, int channel, int keys)
+    {
+        for (int key = 0; key < keys; ++key)
+            midi.push_back({0, static_cast<uint8_t>(0x80 | channel), static_cast<uint8_t>(key), 0});
+        return midi;
+    };
+    auto then = [](Midi midi, const TestQuorx::Midi& last)
+    {
+        midi.push_back(last);
+        return midi;
+    };
+    const TestQuorx::Midi allOff3{0, 0xB3, 123, 0};
+    const struct
+    {
+        const char* what;
+        Midi full; // one buffer: 127 events fill the queue, the rest is owed
+        TestQuorx::Midi next;
+        int settledChannel, settledNote; // the owed release that must come just before it (-1: all notes off)
+        size_t releases, allOffs;        // every one of them reaches the engine
+    } cases[] = {
+        {"its key's release owed", offs(offs({}, 1, 127), 0, 128), {0, 0x90, 69, 100}, 0, 69, 255, 0},
+        {"an all notes off owed", then(offs({}, 1, 127), allOff3), {0, 0x97, 69, 100}, 3, -1, 127, 1},
+        {"its key's release and an all notes off owed", then(offs(offs({}, 1, 127), 0, 128), allOff3),
+         {0, 0x90, 69, 100}, 0, 69, 255, 1},
+    };
+    for (const auto& c : cases)
+    {
+        TestQuorx q;
+        q.resume();
+        q.sendMidi(c.full);
+        q.render(512);
+        q.sendMidi({c.next});
+        for (int buffer = 0; buffer < 4; ++buffer)
+            q.render(512);
+        const auto& a = q.arrivals;
+        const auto on = std::find_if(a.begin(), a.end(), [](const auto& e) { return e.velocity != 0; });
+        ASSERT_NE(on, a.end()) << c.what << ": the note on is not dropped";
+        EXPECT_EQ(on->note, 69) << c.what;
+        EXPECT_EQ(on->channel, c.next.status & 15) << c.what;
+        const auto settled = std::find_if(a.begin(), on, [&](const auto& e)
+                                          { return e.note == c.settledNote && e.channel == c.settledChannel; });
+        EXPECT_NE(settled, on) << c.what << ": the owed release came first";
+        for (auto later = on + 1; later != a.end(); ++later)
+            EXPECT_FALSE(later->note < 0 || (later->note == on->note && later->channel == on->channel))
+                << c.what << ": an owed release ends the note at " << (later - a.begin());
+        EXPECT_EQ(std::count_if(a.begin(), a.end(), [](const auto& e) { return e.note >= 0 && e.velocity == 0; }),
+                  static_cast<long>(c.releases))
+            << c.what;
+        EXPECT_EQ(std::count_if(a.begin(), a.end(), [](const auto& e) { return e.note < 0; }),
+                  static_cast<long>(c.allOffs))
+            << c.what;
+        EXPECT_EQ(q.PendingEventCount(), 0) << c.what;
+        EXPECT_EQ(q.Engine().NoteRingDropped(), 0) << c.what;
+    }
 }
 
 TEST_F(QuorxTest, EventsDueBeyondTheBufferPlayAtTheStartOfTheNext)

@@ -3,6 +3,7 @@
 
 #include "NumberText.h"
 #include "PluginSpecific.h"
+#include "Utf8Text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -120,6 +121,63 @@ juce::File createTemporarySibling(const juce::File& target)
     }
     return {};
 }
+
+// A regular file read through a descriptor opened without blocking. JUCE's FileInputStream opens
+// with a plain open(), which waits for ever on a FIFO where a data file should be.
+class RegularFileInputStream final : public juce::InputStream
+{
+  public:
+    // Null unless path names a regular file (directly or through links) that can be read.
+    static std::unique_ptr<RegularFileInputStream> Open(const char* path)
+    {
+        const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            return nullptr;
+        struct stat info;
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        {
+            ::close(fd);
+            return nullptr;
+        }
+        return std::unique_ptr<RegularFileInputStream>(new RegularFileInputStream(fd));
+    }
+    ~RegularFileInputStream() override { ::close(mFd); }
+
+    juce::int64 getTotalLength() override
+    {
+        struct stat info;
+        return ::fstat(mFd, &info) == 0 ? juce::int64(info.st_size) : -1;
+    }
+    bool isExhausted() override { return mPosition >= getTotalLength(); }
+    juce::int64 getPosition() override { return mPosition; }
+    bool setPosition(juce::int64 position) override
+    {
+        if (position < 0)
+            return false;
+        mPosition = position;
+        return true;
+    }
+    int read(void* destination, int bytes) override
+    {
+        if (destination == nullptr || bytes <= 0)
+            return 0;
+        for (;;)
+        {
+            const ssize_t got = ::pread(mFd, destination, size_t(bytes), off_t(mPosition));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return 0;
+            mPosition += got;
+            return int(got);
+        }
+    }
+
+  private:
+    explicit RegularFileInputStream(int fd) : mFd(fd) {}
+    int mFd;
+    juce::int64 mPosition = 0;
+};
 } // namespace
 
 CJuceFileIO::CJuceFileIO(PluginSpecific* specific) : CCPFileIO(specific) {}
@@ -206,10 +264,9 @@ int CJuceFileIO::OpenAbsolute(const char* path, const char* mode)
 
     if (!mWriteMode)
     {
-        if (!file.existsAsFile())
-            return kFileIOOpenFailed;
-        auto source = std::make_unique<juce::FileInputStream>(file);
-        if (!source->openedOk())
+        // A FIFO, a folder or a device where a file should be cannot be opened, and never blocks.
+        auto source = RegularFileInputStream::Open(file.getFullPathName().toRawUTF8());
+        if (source == nullptr)
             return kFileIOOpenFailed;
         return OpenForReading(std::move(source));
     }
@@ -550,7 +607,14 @@ int CJuceFileIO::Gets(int size, char* buffer)
 
 juce::String CJuceFileIO::GetLastLine() const
 {
-    return juce::String::fromUTF8(mLine.data(), int(mLine.size()));
+    // A line held only up to the bound may end inside a character: that character is dropped. A
+    // line that is not UTF-8 gives an empty text (the toolkit's String would run off its buffer).
+    size_t length = mLine.size();
+    if (length >= size_t(kMaxLineHeld))
+        length = Utf8Text::WithoutCutEnd(mLine.data(), length);
+    if (!Utf8Text::IsValid(mLine.data(), length))
+        return {};
+    return juce::String::fromUTF8(mLine.data(), int(length));
 }
 
 //==============================================================================

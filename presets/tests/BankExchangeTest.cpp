@@ -3,6 +3,7 @@
 // names from the file, the import warning and the autoloader.
 #include "BankAutoLoader.h"
 #include "CPFileIO.h"
+#include "HangGuard.h"
 #include "IAutoloaderSupport.h"
 #include "JuceFileIO.h"
 #include "LibraryFixture.h"
@@ -662,6 +663,25 @@ TEST_F(BankExchange, AutoloadImportsTheFilesWhoseBaseNameIsNoBank)
     support.banks.insert("Other");
     support.loadNewBanksIfNeeded();
     EXPECT_TRUE(support.imported.empty());
+}
+
+TEST_F(BankExchange, AutoloadSkipsWhatIsNoRegularFileWithoutBlocking)
+{
+    const juce::File folder = data.root.getChildFile("Preferences/Quorx/autoload");
+    ASSERT_TRUE(folder.createDirectory());
+    auto put = [&](const juce::File& file, const std::string& bytes)
+    { file.replaceWithData(bytes.data(), bytes.size()); };
+    put(folder.getChildFile("Fresh.qvz2"), Bytes(OnePresetFile("Fresh")));
+    put(data.root.getChildFile("elsewhere.qvz2"), Bytes(OnePresetFile("Linked")));
+    ASSERT_TRUE(
+        data.root.getChildFile("elsewhere.qvz2").createSymbolicLink(folder.getChildFile("Link.qvz2"), false));
+    const std::string pipe = folder.getChildFile("Pipe.qvz2").getFullPathName().toStdString();
+    ASSERT_TRUE(quorxtest::makeFifo(pipe));
+    FakeSupport support(&specific, folder);
+    ASSERT_TRUE(quorxtest::returnsWithin([&] { support.loadNewBanksIfNeeded(); }, {pipe}))
+        << "the import blocked";
+    EXPECT_EQ(support.imported, (std::vector<std::string>{"Fresh", "Linked"})) << "the FIFO cannot be opened";
+    EXPECT_TRUE(quorxtest::isFifo(pipe));
 }
 
 TEST_F(BankExchange, TheAutoloaderIsAThreadNamedAutoloadOverTheFileList)

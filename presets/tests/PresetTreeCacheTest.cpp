@@ -1,5 +1,6 @@
 // The tree cache "pqtz.dat" byte for byte, the start-up marker "session.dat", and the fall-back to
 // the folder scan when the cache is truncated, corrupt or unwritable.
+#include "HangGuard.h"
 #include "JuceFileIO.h"
 #include "LibraryFixture.h"
 #include "PresetTree.h"
@@ -166,6 +167,53 @@ TEST_F(TreeCache, AnUnreadableCacheFallsBackToTheScan)
         EXPECT_EQ(tree.GetNbrInstrument(1, 0), 1) << c.what << ": the All bank holds no leftover";
         EXPECT_TRUE(tree.IsRebuildSet()) << c.what;
         EXPECT_NE(fresh.get("pqtz.dat"), c.bytes) << c.what << ": the scan wrote a fresh cache";
+    }
+}
+
+// A FIFO in place of the cache or of the marker cannot be opened: it reads as a missing file, and
+// the tree comes from the folders without ever blocking.
+TEST_F(TreeCache, AFifoInPlaceOfTheCacheOrTheMarkerReadsAsMissing)
+{
+    const std::string cached = record("QUOR", "1234") + record("NBBK", "01") + record("BANK", "Kept") +
+                               record("TYPE", "USER") + record("NBSB", "01") + record("SBNK", "s") +
+                               record("NBPR", "01") + record("PRST", "p");
+    struct Case
+    {
+        const char* what;
+        bool cacheIsFifo;
+        bool markerIsFifo;
+    } cases[] = {
+        {"the cache, the marker there", true, false},
+        {"the marker, a cache there", false, true},
+        {"both", true, true},
+    };
+    for (const auto& c : cases)
+    {
+        LibraryFixture fresh;
+        fresh.bank(0, "Disk");
+        fresh.subBank(0, 0, "s");
+        fresh.preset(0, 0, 0, "p");
+        const std::string cachePath =
+            fresh.data.product.getChildFile("pqtz.dat").getFullPathName().toStdString();
+        const std::string markerPath =
+            fresh.data.product.getChildFile("session.dat").getFullPathName().toStdString();
+        if (c.cacheIsFifo)
+            ASSERT_TRUE(quorxtest::makeFifo(cachePath)) << c.what;
+        else
+            fresh.data.put("pqtz.dat", cached);
+        if (c.markerIsFifo)
+            ASSERT_TRUE(quorxtest::makeFifo(markerPath)) << c.what;
+        else
+            fresh.data.put("session.dat", "");
+        std::unique_ptr<PresetTree> tree;
+        ASSERT_TRUE(quorxtest::returnsWithin([&] { tree = std::make_unique<PresetTree>(&fresh.specific); },
+                                             {cachePath, markerPath}))
+            << c.what << ": the start blocked";
+        ASSERT_EQ(tree->GetNbBank(), 1) << c.what;
+        EXPECT_STREQ(tree->lectureNomFichier(0), "Disk") << c.what << ": what the scan finds";
+        EXPECT_EQ(tree->GetNbrInstrument(0, 0), 1) << c.what;
+        EXPECT_FALSE(quorxtest::isFifo(cachePath)) << c.what << ": the scan wrote a cache in its place";
+        ASSERT_TRUE(quorxtest::returnsWithin([&] { tree.reset(); }, {cachePath, markerPath})) << c.what;
     }
 }
 

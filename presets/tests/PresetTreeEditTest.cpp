@@ -397,6 +397,45 @@ TEST_F(PresetTreeEditTest, ABankWhoseFolderCannotBeMadeIsListedForTheSession)
     EXPECT_EQ(open()->GetNbBank(), 0) << "the next scan does not see it";
 }
 
+// An item whose name file cannot be opened is missing to the tree, with all after it, but its
+// folder and sound stay. A new item numbered into that folder would take them over: the creation
+// is refused with the file layer's failure, and the lists, the listeners and the disk stay as they
+// were.
+TEST_F(PresetTreeEditTest, ANewItemNeverTakesTheFolderOfAHiddenOne)
+{
+    struct Case
+    {
+        const char* what;
+        std::string hidden; // the name file that goes
+        std::function<long(PresetTree&)> edit;
+    } cases[] = {
+        {"a preset", presetPath(0, 0, 1, "NomInstrument"),
+         [](PresetTree& t) { return long(t.CreerRepertoireInstrument(Name("n"), 0, 0)); }},
+        {"a sub-bank", subBankPath(0, 1, "NomBanque"),
+         [](PresetTree& t) { return long(t.CreerRepertoireBanque(Name("s"), Name("p"), 0)); }},
+        {"a bank", bankPath(1, "NomPreset"),
+         [](PresetTree& t) { return t.CreerRepertoireFichier(Name("b"), Name("s"), Name("p")); }},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        data.product.getChildFile("save").deleteRecursively();
+        lay(0, "Arp", {{"Lead", {"l0", "l1"}}, {"Pad", {"q0"}}});
+        lay(1, "Keys", {{"Soft", {"s0"}}});
+        data.put(presetPath(0, 0, 1, "Parametres").c_str(), "VCF 0.5\n");
+        data.put(presetPath(1, 0, 0, "Parametres").c_str(), "VCF 0.25\n");
+        ASSERT_TRUE(data.product.getChildFile(c.hidden).deleteFile());
+        const std::string disk = diskSnapshot(*this);
+        auto tree = open();
+        const std::string listed = describeTree(*tree);
+        RecordingListener listener(*tree);
+        EXPECT_EQ(c.edit(*tree), kFileIORefused);
+        EXPECT_EQ(listener.take(), Log{});
+        EXPECT_EQ(describeTree(*tree), listed);
+        EXPECT_EQ(diskSnapshot(*this), disk);
+    }
+}
+
 TEST_F(PresetTreeEditTest, DeletingRemovesFoldersAndRenumbersTheRest)
 {
     lay(0, "Arp", {{"a", {"pa0"}}, {"b", {"pb0", "pb1"}}, {"c", {"pc0"}}});

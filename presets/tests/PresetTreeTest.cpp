@@ -1,11 +1,13 @@
 // The preset tree built from fixture folders: counts and names by index, the All bank, name files,
 // the gap rule, leftovers of an interrupted renumbering, parameter files, bank order and listeners.
 #include "CPFileIO.h"
+#include "HangGuard.h"
 #include "LibraryFixture.h"
 #include "PresetTree.h"
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -154,6 +156,71 @@ TEST_F(PresetTreeTest, NameFilesGiveOneTokenAndTheFactoryMark)
     {
         EXPECT_STREQ(tree->lectureNomFichier(int(i)), cases[i].name) << cases[i].what;
         EXPECT_EQ(tree->IsBankWritable(int(i)), cases[i].writable) << cases[i].what;
+    }
+}
+
+// Every bank, sub-bank and preset name of the tree, the All bank included.
+std::string layout(const PresetTree& tree)
+{
+    std::string text;
+    for (int b = 0; b < tree.GetNbrFichiers(); ++b)
+    {
+        text += std::string(tree.lectureNomFichier(b)) + "{";
+        for (int s = 0; s < tree.GetNbrBanque(b); ++s)
+        {
+            text += std::string(tree.lectureNomBanque(b, s)) + "(";
+            for (int k = 0; k < tree.GetNbrInstrument(b, s); ++k)
+                text += std::string(tree.lectureNomInstrument(b, s, k)) + " ";
+            text += ")";
+        }
+        text += "}";
+    }
+    return text;
+}
+
+// A name file that is a FIFO or a folder cannot be opened: the tree is the one it would be without
+// that file, nothing blocks, and the thing in its place stays as it was.
+TEST_F(PresetTreeTest, ANameFileThatIsNoRegularFileReadsAsMissing)
+{
+    const std::vector<std::string> nameFiles = {bankPath(1, "NomPreset"), subBankPath(0, 1, "NomBanque"),
+                                                presetPath(0, 0, 1, "NomInstrument")};
+    const auto lay = [this]
+    {
+        data.product.getChildFile("save").deleteRecursively();
+        layBank(0, "Arp", {{"Bass", {"b1", "b2", "b3"}}, {"Lead", {"l1"}}, {"Pad", {"p1"}}});
+        layBank(1, "User", {{"Keys", {"k1"}}});
+        layBank(2, "More", {{"Keys", {"k2"}}});
+    };
+    const auto build = [this](const std::string& fifo)
+    {
+        // The destructor scans the folders again to write the cache: inside the guard too.
+        std::string text;
+        EXPECT_TRUE(quorxtest::returnsWithin([&] { text = layout(*open()); }, {fifo})) << "the scan blocked";
+        data.product.getChildFile("pqtz.dat").deleteFile();
+        return text;
+    };
+    for (const std::string& nameFile : nameFiles)
+    {
+        SCOPED_TRACE(nameFile);
+        const juce::File file = data.product.getChildFile(nameFile);
+        const std::string path = file.getFullPathName().toStdString();
+        lay();
+        const std::string whole = build(path);
+        file.deleteFile();
+        const std::string missing = build(path);
+        ASSERT_NE(missing, whole) << "the file counts";
+
+        lay();
+        file.deleteFile();
+        ASSERT_TRUE(quorxtest::makeFifo(path));
+        EXPECT_EQ(build(path), missing) << "a FIFO";
+        EXPECT_TRUE(quorxtest::isFifo(path));
+
+        lay();
+        file.deleteFile();
+        ASSERT_TRUE(file.createDirectory().wasOk());
+        EXPECT_EQ(build(path), missing) << "a folder";
+        EXPECT_TRUE(file.isDirectory());
     }
 }
 

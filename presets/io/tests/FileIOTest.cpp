@@ -1,4 +1,5 @@
 // Tests of the file access layer on real files in a temporary data folder.
+#include "HangGuard.h"
 #include "JuceFileIO.h"
 #include "NumberText.h"
 #include "TestDataRoot.h"
@@ -11,6 +12,7 @@
 #include <clocale>
 #include <csignal>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <set>
@@ -136,6 +138,84 @@ TEST_F(FileIO, OpenFailuresLeaveTheObjectClosed)
     CJuceFileIO io(&specific);
     EXPECT_EQ(io.OpenAbsolute("relative/path", "r"), kFileIOOpenFailed);
     EXPECT_EQ(io.OpenAbsolute(nullptr, "r"), kFileIOOpenFailed);
+}
+
+// A FIFO or a folder where a file should be cannot be opened, and never blocks or loops; a
+// symbolic link to a regular file still opens. Writing replaces any of them in one rename.
+TEST_F(FileIO, OnlyRegularFilesOpenForReadingAndNothingBlocks)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = data.product.getFullPathName().toStdString();
+    data.put("plain", "abc");
+    const std::string pipe = (dir / "pipe").string();
+    ASSERT_TRUE(quorxtest::makeFifo(pipe));
+    fs::create_directory(dir / "folder");
+    fs::create_symlink("plain", dir / "link");
+    fs::create_symlink("pipe", dir / "pipe-link");
+    fs::create_symlink("folder", dir / "folder-link");
+    fs::create_symlink("missing", dir / "dangling");
+    struct Case
+    {
+        const char* name;
+        bool opens;
+    };
+    const Case cases[] = {{"plain", true},   {"link", true},         {"pipe", false},    {"pipe-link", false},
+                          {"folder", false}, {"folder-link", false}, {"dangling", false}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const std::string absolute = (dir / c.name).string();
+        for (int way = 0; way < 3; ++way)
+        {
+            auto io = make();
+            int opened = 1;
+            bool exists = false;
+            ASSERT_TRUE(quorxtest::returnsWithin(
+                [&]
+                {
+                    if (way == 0)
+                        opened = io->Open(c.name, "rb");
+                    else if (way == 1)
+                        opened = static_cast<CJuceFileIO&>(*io).OpenAbsolute(absolute.c_str(), "r");
+                    else
+                        exists = io->FileExists(c.name);
+                },
+                {pipe}))
+                << "way " << way << " blocked";
+            if (way == 2)
+            {
+                EXPECT_EQ(exists, c.opens);
+                continue;
+            }
+            EXPECT_EQ(opened, c.opens ? 0 : kFileIOOpenFailed) << "way " << way;
+            if (!c.opens)
+            {
+                EXPECT_EQ(io->GetStatus(), 2);
+                continue;
+            }
+            char bytes[4] = {};
+            EXPECT_EQ(io->Read(bytes, 3, 1), 1);
+            EXPECT_STREQ(bytes, "abc");
+            EXPECT_EQ(io->Read(bytes, 1, 1), kFileIOEndOfData);
+            EXPECT_TRUE(io->IsEof());
+            EXPECT_EQ(io->Close(), 0);
+        }
+    }
+    EXPECT_TRUE(quorxtest::isFifo(pipe)) << "reading leaves it alone";
+    EXPECT_EQ(data.get("plain"), "abc");
+
+    // A writer puts a regular file in the FIFO's place without opening it.
+    auto io = make();
+    ASSERT_TRUE(quorxtest::returnsWithin(
+        [&]
+        {
+            ASSERT_EQ(io->Open("pipe", "wb"), 0);
+            ASSERT_EQ(io->Write("new", 1, 3), 0);
+            ASSERT_EQ(io->Close(), 0);
+        },
+        {pipe}));
+    EXPECT_FALSE(quorxtest::isFifo(pipe));
+    EXPECT_EQ(data.get("pipe"), "new");
 }
 
 TEST_F(FileIO, EachOperationReportsItsCodeWhenNothingFits)
@@ -544,6 +624,37 @@ TEST_F(FileIO, GetsSkipsALineOfAnyLength)
     char token[16];
     EXPECT_EQ(io->ScanString(token, sizeof token), 0);
     EXPECT_STREQ(token, "after");
+}
+
+TEST_F(FileIO, TheLastLineIsTextOnlyWhenItIsUtf8)
+{
+    const std::string cut = std::string(CJuceFileIO::kMaxLineHeld - 1, 'x') + "\xe2\x82\xac";
+    struct Case
+    {
+        const char* what;
+        std::string line;
+        std::string text;
+    } cases[] = {
+        {"plain text", "caf\xc3\xa9 \xe2\x82\xac", "caf\xc3\xa9 \xe2\x82\xac"},
+        {"a lead byte alone", "\xf0:1", ""},
+        {"a stray continuation byte", "ab\x80", ""},
+        {"a character cut short", "ab\xe2\x82", ""},
+        {"an overlong form", "\xc0\xaf", ""},
+        {"a surrogate", "\xed\xa0\x80", ""},
+        {"a character cut by the bound", cut, std::string(CJuceFileIO::kMaxLineHeld - 1, 'x')},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        auto io = reading(c.line + "\nnext\n");
+        char buffer[8];
+        ASSERT_EQ(io->Gets(sizeof buffer, buffer), 0);
+        auto* juceIO = dynamic_cast<CJuceFileIO*>(io.get());
+        ASSERT_NE(juceIO, nullptr);
+        EXPECT_EQ(juceIO->GetLastLine().toStdString(), c.text);
+        ASSERT_EQ(io->Gets(sizeof buffer, buffer), 0);
+        EXPECT_EQ(juceIO->GetLastLine(), "next");
+    }
 }
 
 TEST_F(FileIO, NumbersIgnoreTheProcessLocale)
