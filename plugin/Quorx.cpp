@@ -170,6 +170,16 @@ Quorx::Quorx(audioMasterCallback audioMaster)
 
 Quorx::~Quorx()
 {
+    // A host may delete the instance with its editor open; the window must go while the toolkit
+    // still runs, and the SDK base would delete the editor only after the last instance stopped it.
+    if (editor != nullptr)
+    {
+        AEffEditor* going = editor;
+        editor = nullptr;
+        going->close();
+        delete going;
+    }
+
     if (mTuningChanged && mProgram != nullptr)
         WriteModularControlMidi();
 
@@ -205,8 +215,7 @@ Quorx::~Quorx()
             juceTerminate();
         }
     }
-    // Members then go in reverse order (control manager, engine, sound-map support); the SDK base
-    // deletes the editor.
+    // Members then go in reverse order (control manager, engine, sound-map support).
 }
 
 // --- Small operations of the SDK and the editor's interface -----------------------------------------

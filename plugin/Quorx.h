@@ -5,6 +5,7 @@
 #include "ControlManager.h"
 #include "EngineMessageQueue.h"
 #include "IAutoloaderSupport.h"
+#include "IQuorxEditHost.h"
 #include "ITestAPI.h"
 #include "ParamIds.h"
 #include "ParamProgramme.h"
@@ -33,6 +34,7 @@ class CPreset;
 class Quorx : public AudioEffectX,
               public PresetTreeListener,
               public VstInstInterface,
+              public IQuorxEditHost,
               public IAutoloaderSupport,
               public MidiNRPNListener,
               public TestAPIDispatcher,
@@ -97,7 +99,7 @@ class Quorx : public AudioEffectX,
     // 'VelX' (the maker's calls, selector in opt) and 'stCA'/'Whee' (the host wheel).
     VstIntPtr vendorSpecific(VstInt32 index, VstIntPtr value, void* ptr, float opt) override;
     bool setViewPosition(VstInt32 x, VstInt32 y) override;
-    void getViewPosition(int64_t& x, int64_t& y) const;
+    void getViewPosition(int64_t& x, int64_t& y) const override;
     // Each asks the host afresh.
     bool isRunningDXI();
     bool isRunningRTAS();

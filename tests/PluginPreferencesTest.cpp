@@ -312,7 +312,9 @@ TEST(PluginPreferences, APreferencesFileThatIsNotARegularFileNeverBlocks)
             expectValues(values, c.values);
         }
         if (c.staysADirectory)
+        {
             EXPECT_TRUE(fs::is_directory(prefsFile())) << "no file can take a directory's place";
+        }
     }
     std::ifstream in(target, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), linked)

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quorxtest
@@ -19,6 +20,7 @@ struct FakeHost
     double tempo = 120.0;
     VstIntPtr beginEditAnswer = 1;
     std::vector<VstInt32> calls;
+    std::vector<std::pair<VstInt32, VstIntPtr>> windowSizes; // (width, height) of each audioMasterSizeWindow
     VstTimeInfo timeInfo{};
 
     static FakeHost& get()
@@ -36,7 +38,8 @@ struct FakeHost
         return n;
     }
 
-    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
+    static VstIntPtr VSTCALLBACK callback(AEffect*, VstInt32 opcode, VstInt32 index, VstIntPtr value,
+                                          void* ptr, float)
     {
         FakeHost& host = get();
         host.calls.push_back(opcode);
@@ -57,6 +60,9 @@ struct FakeHost
             host.timeInfo.tempo = host.tempo;
             host.timeInfo.flags = kVstTempoValid;
             return reinterpret_cast<VstIntPtr>(&host.timeInfo);
+        case audioMasterSizeWindow:
+            host.windowSizes.emplace_back(index, value);
+            return 1;
         case audioMasterBeginEdit:
         case audioMasterEndEdit:
             return host.beginEditAnswer;

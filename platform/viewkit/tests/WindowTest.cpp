@@ -6,26 +6,14 @@
 
 #include <gtest/gtest.h>
 
-// After the test framework: Xlib's macros (None, Bool, ...) would clash with it.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
+// After the test framework and JUCE (Xlib's macros).
+#include "X11TestSupport.h"
 
 #include <chrono>
 #include <cstdlib>
 #include <functional>
 #include <set>
 #include <thread>
-
-extern char** environ;
 
 using namespace viewkit_test;
 
@@ -35,77 +23,6 @@ constexpr int kWidth = 300;
 constexpr int kHeight = 200;
 constexpr int kPassMs = 15;
 constexpr int kMaxPasses = 600; // the bound of every wait for the X server (about 9 s)
-
-std::string findXvfb()
-{
-    for (const char* candidate : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"})
-        if (::access(candidate, X_OK) == 0)
-            return candidate;
-    return {};
-}
-
-// An Xvfb of this test on a display it chooses itself (-displayfd): no guessing of free numbers.
-class Xvfb
-{
-  public:
-    Xvfb()
-    {
-        const std::string program = findXvfb();
-        if (program.empty())
-            return;
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {program.c_str(), "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-                              "-nolisten", "tcp", nullptr};
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addclose(&actions, fds[0]);
-        posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-        const int spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-        if (spawned != 0)
-        {
-            pid = -1;
-            ::close(fds[0]);
-            return;
-        }
-        // The server writes its display number once it accepts connections.
-        std::string number;
-        pollfd p{fds[0], POLLIN, 0};
-        while (number.find('\n') == std::string::npos && ::poll(&p, 1, 20000) > 0)
-        {
-            char buffer[16];
-            const ssize_t n = ::read(fds[0], buffer, sizeof(buffer));
-            if (n <= 0)
-                break;
-            number.append(buffer, static_cast<size_t>(n));
-        }
-        ::close(fds[0]);
-        if (!number.empty() && number.find('\n') != std::string::npos)
-            name = ":" + number.substr(0, number.find('\n'));
-    }
-
-    ~Xvfb()
-    {
-        if (pid > 0)
-        {
-            ::kill(pid, SIGTERM);
-            int status = 0;
-            ::waitpid(pid, &status, 0);
-        }
-    }
-
-    bool running() const { return pid > 0 && !name.empty(); }
-    const std::string& display() const { return name; }
-
-  private:
-    pid_t pid = -1;
-    std::string name;
-};
 
 // The views every window test shows: a background, three coloured views, a keyed strip and text.
 class TestEditor : public AEffGUIEditor
@@ -249,15 +166,7 @@ class X11Frame : public ::testing::Test
 
     void click(int x, int y, unsigned button, bool withShift = false)
     {
-        const KeyCode shift = XKeysymToKeycode(display, XK_Shift_L);
-        XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
-        if (withShift)
-            XTestFakeKeyEvent(display, shift, True, CurrentTime);
-        XTestFakeButtonEvent(display, button, True, CurrentTime);
-        XTestFakeButtonEvent(display, button, False, CurrentTime);
-        if (withShift)
-            XTestFakeKeyEvent(display, shift, False, CurrentTime);
-        XSync(display, False);
+        clickAt(display, x, y, button, withShift);
     }
 
     void type(KeySym symbol)
