@@ -23,26 +23,7 @@ constexpr int kRootHeight = 600;
 constexpr VstInt32 kHighlightBase = 100000; // pushes above 99999 are highlights of id - 100000
 
 // The instrument bridge over the instrument's own interface; this editor offers no MIDI learn yet.
-class InstrumentBridge : public InstrumentInterface
-{
-  public:
-    using InstrumentInterface::InstrumentInterface;
-
-    void assignControl(Type, int, int) override {}
-    void clearControl(int) override {}
-    Type getControlType(int) override { return ControlMapInterface::kTypeNone; }
-    int getControlId(int) override { return -1; }
-    void setControlMin(float) override {}
-    void setControlMax(float) override {}
-    float getControlMin(Type, int, int) override { return 0.0f; }
-    float getControlMax(Type, int, int) override { return 1.0f; }
-    bool isLearningControl() override { return false; }
-    void startLearningControl(int) override {}
-    void stopLearningControl(int) override {}
-    void openLearnWindow(AAssignableComponent*, int) override {}
-    void openLearnWindow(APanel*, CPoint, int) override {}
-    void closeLearnWindow() override {}
-};
+using InstrumentBridge = NoLearnInstrumentInterface;
 } // namespace
 
 QuorxEdit::QuorxEdit(AudioEffect* effect) : AEffGUIEditor(effect)

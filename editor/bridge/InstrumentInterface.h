@@ -93,3 +93,26 @@ class InstrumentInterface
     VstInstInterface* mInstrument;
     CableConnectionManager* mConnections = nullptr; // never set by this instrument
 };
+
+// An instrument interface without MIDI learn: every learn operation does nothing and reports no
+// binding. The editor uses it until a bridge with learn is installed; tests derive from it.
+class NoLearnInstrumentInterface : public InstrumentInterface
+{
+  public:
+    using InstrumentInterface::InstrumentInterface;
+
+    void assignControl(Type, int, int) override {}
+    void clearControl(int) override {}
+    Type getControlType(int) override { return ControlMapInterface::kTypeNone; }
+    int getControlId(int) override { return -1; }
+    void setControlMin(float) override {}
+    void setControlMax(float) override {}
+    float getControlMin(Type, int, int) override { return 0.0f; }
+    float getControlMax(Type, int, int) override { return 1.0f; }
+    bool isLearningControl() override { return false; }
+    void startLearningControl(int) override {}
+    void stopLearningControl(int) override {}
+    void openLearnWindow(AAssignableComponent*, int) override {}
+    void openLearnWindow(APanel*, CPoint, int) override {}
+    void closeLearnWindow() override {}
+};

@@ -100,25 +100,7 @@ class FakeInstrument : public VstInstInterface
 };
 
 // The learn operations are the derived bridge's; here they do nothing.
-class BaseBridge : public InstrumentInterface
-{
-  public:
-    using InstrumentInterface::InstrumentInterface;
-    void assignControl(Type, int, int) override {}
-    void clearControl(int) override {}
-    Type getControlType(int) override { return ControlMapInterface::kTypeNone; }
-    int getControlId(int) override { return -1; }
-    void setControlMin(float) override {}
-    void setControlMax(float) override {}
-    float getControlMin(Type, int, int) override { return 0.0f; }
-    float getControlMax(Type, int, int) override { return 1.0f; }
-    bool isLearningControl() override { return false; }
-    void startLearningControl(int) override {}
-    void stopLearningControl(int) override {}
-    void openLearnWindow(AAssignableComponent*, int) override {}
-    void openLearnWindow(APanel*, CPoint, int) override {}
-    void closeLearnWindow() override {}
-};
+using BaseBridge = NoLearnInstrumentInterface;
 
 struct Forward
 {

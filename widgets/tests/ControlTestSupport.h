@@ -83,30 +83,19 @@ class RecordingInstrument : public VstInstInterface
     std::string shared;
 };
 
-class Bridge : public InstrumentInterface
+class Bridge : public NoLearnInstrumentInterface
 {
   public:
-    explicit Bridge(VstInstInterface* instrument) : InstrumentInterface(instrument) {}
+    explicit Bridge(VstInstInterface* instrument) : NoLearnInstrumentInterface(instrument) {}
 
     void getMultiParameter(int id, float& value, bool& multiple) override
     {
         value = getParameter(id);
         multiple = multiIds.count(id) != 0;
     }
-    void assignControl(Type, int, int) override {}
-    void clearControl(int) override {}
-    Type getControlType(int) override { return ControlMapInterface::kTypeNone; }
-    int getControlId(int) override { return -1; }
-    void setControlMin(float) override {}
-    void setControlMax(float) override {}
-    float getControlMin(Type, int, int) override { return 0.0f; }
-    float getControlMax(Type, int, int) override { return 1.0f; }
     bool isLearningControl() override { return learning; }
     void startLearningControl(int id) override { learn.push_back("learn " + std::to_string(id)); }
-    void stopLearningControl(int) override {}
     void openLearnWindow(AAssignableComponent*, int id) override { learn.push_back("open " + std::to_string(id)); }
-    void openLearnWindow(APanel*, CPoint, int) override {}
-    void closeLearnWindow() override {}
     int getKnobMode() override { return knobMode; }
     bool controlPopupOnMouseOver() override { return popupOnOver; }
     bool controlPopupOnMouseClic() override { return popupOnClick; }

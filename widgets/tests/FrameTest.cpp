@@ -21,29 +21,15 @@ constexpr CColor kRed{200, 0, 0, 255};
 constexpr int kToolbar = 21; // the band above the frame control, as the editor places it
 
 // The instrument side of resize: what setFrameSize was told.
-class SizeBridge : public InstrumentInterface
+class SizeBridge : public NoLearnInstrumentInterface
 {
   public:
-    SizeBridge() : InstrumentInterface(nullptr) {}
+    SizeBridge() : NoLearnInstrumentInterface(nullptr) {}
     bool setFrameSize(int w, int h) override
     {
         sizes.emplace_back(w, h);
         return true;
     }
-    void assignControl(Type, int, int) override {}
-    void clearControl(int) override {}
-    Type getControlType(int) override { return ControlMapInterface::kTypeNone; }
-    int getControlId(int) override { return -1; }
-    void setControlMin(float) override {}
-    void setControlMax(float) override {}
-    float getControlMin(Type, int, int) override { return 0.0f; }
-    float getControlMax(Type, int, int) override { return 1.0f; }
-    bool isLearningControl() override { return false; }
-    void startLearningControl(int) override {}
-    void stopLearningControl(int) override {}
-    void openLearnWindow(AAssignableComponent*, int) override {}
-    void openLearnWindow(APanel*, CPoint, int) override {}
-    void closeLearnWindow() override {}
 
     std::vector<std::pair<int, int>> sizes;
 };

@@ -86,24 +86,10 @@ class RecordingInstrument : public VstInstInterface
 };
 
 // The base bridge with the learn operations answered as "not learning".
-class TestBridge : public InstrumentInterface
+class TestBridge : public NoLearnInstrumentInterface
 {
   public:
-    explicit TestBridge(VstInstInterface* instrument) : InstrumentInterface(instrument) {}
-    void assignControl(Type, int, int) override {}
-    void clearControl(int) override {}
-    Type getControlType(int) override { return ControlMapInterface::kTypeNone; }
-    int getControlId(int) override { return -1; }
-    void setControlMin(float) override {}
-    void setControlMax(float) override {}
-    float getControlMin(Type, int, int) override { return 0.0f; }
-    float getControlMax(Type, int, int) override { return 1.0f; }
-    bool isLearningControl() override { return false; }
-    void startLearningControl(int) override {}
-    void stopLearningControl(int) override {}
-    void openLearnWindow(AAssignableComponent*, int) override {}
-    void openLearnWindow(APanel*, CPoint, int) override {}
-    void closeLearnWindow() override {}
+    explicit TestBridge(VstInstInterface* instrument) : NoLearnInstrumentInterface(instrument) {}
     bool controlPopupOnMouseOver() override { return popupOnMouseOver; }
 
     bool popupOnMouseOver = true;
