@@ -5,6 +5,7 @@
 #include "ControlManager.h"
 #include "EngineMessageQueue.h"
 #include "IAutoloaderSupport.h"
+#include "IQuorInstrument.h"
 #include "IQuorxEditHost.h"
 #include "ITestAPI.h"
 #include "ParamIds.h"
@@ -35,6 +36,7 @@ class Quorx : public AudioEffectX,
               public PresetTreeListener,
               public VstInstInterface,
               public IQuorxEditHost,
+              public IQuorInstrument,
               public IAutoloaderSupport,
               public MidiNRPNListener,
               public TestAPIDispatcher,
@@ -115,6 +117,9 @@ class Quorx : public AudioEffectX,
     float getControlMin(ControlMap::Type type, int control, int parameter);
     float getControlMax(ControlMap::Type type, int control, int parameter);
     bool isLearningControl();
+    // --- IQuorInstrument: the rest of it is the preset, voice and learn members below -----------
+    VstInstInterface* getVstInstInterface() override { return this; }
+    ControlMapClient* getControlMapClient() override { return &mControlManager.getClient(); }
 
     // --- Host parameter names (QuorxNames.cpp) --------------------------------------------------
     void getParameterName(VstInt32 index, char* text) override;
