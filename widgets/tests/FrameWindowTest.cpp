@@ -106,13 +106,9 @@ class X11PanelFrame : public ::testing::Test
   protected:
     void SetUp() override
     {
-        server = std::make_unique<viewkit_test::Xvfb>();
-        if (!server->running())
+        if (!host.open(kWidth, kHeight))
             GTEST_SKIP() << "Xvfb is not available";
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        display = XOpenDisplay(server->display().c_str());
         ASSERT_NE(display, nullptr);
-        parent = viewkit_test::makeParentWindow(display, kWidth, kHeight, BlackPixel(display, 0));
         viewkit::startGui();
         started = true;
     }
@@ -122,13 +118,7 @@ class X11PanelFrame : public ::testing::Test
         editor.close();
         if (started)
             viewkit::stopGui();
-        if (display != nullptr)
-        {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-        server.reset();
-        ::unsetenv("DISPLAY");
+        host.close();
     }
 
     bool pumpUntil(const std::function<bool()>& done, int passes = kMaxPasses)
@@ -194,9 +184,9 @@ class X11PanelFrame : public ::testing::Test
         return {};
     }
 
-    std::unique_ptr<viewkit_test::Xvfb> server;
-    Display* display = nullptr;
-    ::Window parent = 0;
+    viewkit_test::HostSession host;
+    Display*& display = host.display;
+    ::Window& parent = host.parent;
     bool started = false;
     PanelEditor editor;
 };

@@ -91,17 +91,9 @@ class X11Frame : public ::testing::Test
   protected:
     void SetUp() override
     {
-        server = std::make_unique<Xvfb>();
-        if (!server->running())
+        if (!host.open(kWidth, kHeight))
             GTEST_SKIP() << "Xvfb is not available";
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        // The host's own connection, open for the whole test as a host's is.
-        display = XOpenDisplay(server->display().c_str());
         ASSERT_NE(display, nullptr);
-        parent = XCreateSimpleWindow(display, DefaultRootWindow(display), 0, 0, kWidth, kHeight, 0,
-                                     BlackPixel(display, 0), BlackPixel(display, 0));
-        XMapWindow(display, parent);
-        XSync(display, False);
         viewkit::startGui();
         started = true;
     }
@@ -111,13 +103,7 @@ class X11Frame : public ::testing::Test
         editor.close();
         if (started)
             viewkit::stopGui();
-        if (display != nullptr)
-        {
-            XDestroyWindow(display, parent);
-            XCloseDisplay(display);
-        }
-        server.reset();
-        ::unsetenv("DISPLAY");
+        host.close();
     }
 
     void* windowHandle() const { return reinterpret_cast<void*>(static_cast<uintptr_t>(parent)); }
@@ -196,9 +182,9 @@ class X11Frame : public ::testing::Test
         return found;
     }
 
-    std::unique_ptr<Xvfb> server;
-    Display* display = nullptr;
-    ::Window parent = 0;
+    HostSession host;
+    Display*& display = host.display;
+    ::Window& parent = host.parent;
     bool started = false;
     TestEditor editor;
 };

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -191,4 +192,38 @@ inline void clickAt(Display* display, int x, int y, unsigned button, bool withSh
         XTestFakeKeyEvent(display, shift, False, CurrentTime);
     XSync(display, False);
 }
+// The host side of a window test: an Xvfb of the test's own, the host's connection to it (open for
+// the whole test, as a host's is, with DISPLAY pointing at it) and a plain parent window.
+struct HostSession
+{
+    // False when no Xvfb could be started; display stays null when the connection failed.
+    bool open(int width, int height)
+    {
+        server = std::make_unique<Xvfb>();
+        if (!server->running())
+            return false;
+        ::setenv("DISPLAY", server->display().c_str(), 1);
+        display = XOpenDisplay(server->display().c_str());
+        if (display != nullptr)
+            parent = makeParentWindow(display, width, height, BlackPixel(display, 0));
+        return true;
+    }
+
+    void close()
+    {
+        if (display != nullptr)
+        {
+            XDestroyWindow(display, parent);
+            XCloseDisplay(display);
+            display = nullptr;
+        }
+        server.reset();
+        ::unsetenv("DISPLAY");
+    }
+
+    std::unique_ptr<Xvfb> server;
+    Display* display = nullptr;
+    ::Window parent = 0;
+};
+
 } // namespace viewkit_test
