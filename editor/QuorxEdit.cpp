@@ -3,12 +3,15 @@
 #include "QuorxEdit.h"
 
 #include "AFrame.h"
-#include "APanel.h"
 #include "BitmapManager.h"
-#include "GuiInterface.h"
+#include "ControlMapClient.h"
+#include "IQuorInstrument.h"
+#include "IQuorPanelHost.h"
 #include "IQuorxEditHost.h"
-#include "InstrumentInterface.h"
-#include "VstInstInterface.h"
+#include "QuorBand.h"
+#include "QuorGuiInterface.h"
+#include "QuorInterface.h"
+#include "QuorPanel.h"
 #include "WidgetHelpers.h"
 #include "audioeffect.h"
 #include "cframe.h"
@@ -21,9 +24,6 @@ namespace
 constexpr int kRootWidth = 1008;
 constexpr int kRootHeight = 600;
 constexpr VstInt32 kHighlightBase = 100000; // pushes above 99999 are highlights of id - 100000
-
-// The instrument bridge over the instrument's own interface; this editor offers no MIDI learn yet.
-using InstrumentBridge = NoLearnInstrumentInterface;
 } // namespace
 
 QuorxEdit::QuorxEdit(AudioEffect* effect) : AEffGUIEditor(effect)
@@ -37,11 +37,50 @@ QuorxEdit::QuorxEdit(AudioEffect* effect) : AEffGUIEditor(effect)
 
 QuorxEdit::~QuorxEdit()
 {
-    // Whatever the last close left, each exactly once.
+    // Whatever the last close left (all of it without a close, the host frame and the bridges
+    // after one under MAS), each exactly once.
+    retireGuiBridge();
     removePanelFrame();
     releaseHostFrame();
     deleteBridges();
     BitmapManager::unregist();
+}
+
+APanel* QuorxEdit::getRootPanel() const
+{
+    return mRootPanel;
+}
+
+InstrumentInterface* QuorxEdit::getInstrumentInterface() const
+{
+    return mInstrumentBridge;
+}
+
+GuiInterface* QuorxEdit::getGuiInterface() const
+{
+    return mGuiBridge;
+}
+
+IQuorInstrument* QuorxEdit::quorInstrument() const
+{
+    return dynamic_cast<IQuorInstrument*>(effect);
+}
+
+bool QuorxEdit::runsUnderMAS() const
+{
+    IQuorInstrument* q = quorInstrument();
+    return q != nullptr && q->isRunningMAS();
+}
+
+bool QuorxEdit::runsUnderRTAS() const
+{
+    IQuorInstrument* q = quorInstrument();
+    return q != nullptr && q->isRunningRTAS();
+}
+
+bool QuorxEdit::runsUnderAudioUnit() const
+{
+    return effect != nullptr && effect->audioUnitHost;
 }
 
 bool QuorxEdit::open(void* ptr)
@@ -49,19 +88,17 @@ bool QuorxEdit::open(void* ptr)
     if (mInstrumentBridge == nullptr)
     {
         // Without an instrument behind it (a bare editor) the frame runs without a bridge.
-        if (auto* instrument = dynamic_cast<VstInstInterface*>(effect))
-            mInstrumentBridge = new InstrumentBridge(instrument);
+        if (IQuorInstrument* q = quorInstrument())
+            mInstrumentBridge = new QuorInterface(q);
     }
     if (mGuiBridge == nullptr)
-        mGuiBridge = new GuiInterface();
+        mGuiBridge = new QuorGuiInterface();
     if (mInstrumentBridge != nullptr)
         mInstrumentBridge->setGuiInterface(mGuiBridge);
     mGuiBridge->setInstrumentInterface(mInstrumentBridge);
-    // Only a linked bridge takes pushes.
-    publishGuiBridge(mGuiBridge);
 
     // Only the Audio Unit view reopens on the page it closed on.
-    if (effect == nullptr || !effect->audioUnitHost)
+    if (!runsUnderAudioUnit())
         mPage = 0;
 
     AEffGUIEditor::open(ptr);
@@ -73,14 +110,24 @@ bool QuorxEdit::open(void* ptr)
     const int left = static_cast<int>(x);
     const int top = static_cast<int>(y);
 
-    // An open without a close in between starts on a new window.
+    // An open without a close in between, or after a close under MAS that kept the host frame,
+    // starts on a new window; no push reaches the old tree while it goes.
+    retireGuiBridge();
     removePanelFrame();
     releaseHostFrame();
     frame =
         new CFrame(CRect(left, top, left + kWidth, top + (mPage == 1 ? kCompactHeight : kHeight)), ptr, this);
     secureOpen(left, top);
     if (mPanelFrame != nullptr)
-        frame->addView(mPanelFrame); // the host frame takes the reference
+        frame->addView(mPanelFrame); // the host frame takes the references
+    if (mBand != nullptr)
+        frame->addView(mBand);
+    // Pushes reach the linked bridge only once every widget registered with it is built: a
+    // receptor registers itself while it is being constructed.
+    if (mBand != nullptr)
+        mPushBand.store(mBand, std::memory_order_seq_cst);
+    publishGuiBridge(mGuiBridge);
+    mApplyPage = true;
     return true;
 }
 
@@ -93,61 +140,136 @@ void QuorxEdit::secureOpen(int x, int y)
     mPanelFrame = new AFrame(size, this, 0, nullptr, offset, frame, mInstrumentBridge, mGuiBridge);
     mPanelFrame->setFrame(frame);
 
-    mRootPanel = new APanel(mInstrumentBridge, mGuiBridge);
+    mRootPanel = new QuorPanel(mPanelFrame, mInstrumentBridge, mGuiBridge, mPage);
+    mRootPanel->setHost(dynamic_cast<IQuorPanelHost*>(effect));
     mRootPanel->setBounds(0, 0, kRootWidth, kRootHeight);
     mPanelFrame->setContentPanel(mRootPanel); // the panel frame owns it
+
+    mShownKeys.fill(false); // a new keyboard display shows no key yet
+    mBand = new QuorBand(CRect(x, y, x + kWidth, y + kBandHeight), frame,
+                         BitmapManager::getBitmap(QuorBand::kBackgroundId), mInstrumentBridge, mGuiBridge);
+}
+
+void QuorxEdit::passNotes()
+{
+    if (mRootPanel == nullptr)
+        return;
+    for (int note = 0; note < kNbKeys; ++note)
+    {
+        const auto k = static_cast<std::size_t>(note);
+        const bool down = mKeys[k].load(std::memory_order_relaxed);
+        if (down == mShownKeys[k])
+            continue;
+        mShownKeys[k] = down;
+        if (down)
+            mRootPanel->sendNoteOn(note);
+        else
+            mRootPanel->sendNoteOff(note);
+    }
 }
 
 void QuorxEdit::idle()
 {
     const int64_t now = getTimeMillis();
     const bool due = now - mLastPanelIdle > kPanelIdleMs;
+    // Taken at every idle; a closed editor has no toolbar to tell.
+    const bool programChanged = mProgramChanged.exchange(false, std::memory_order_relaxed);
 
-    if (mPanelFrame != nullptr && frame != nullptr && due && mPanelFrame->isVisible())
+    if (mPanelFrame != nullptr && frame != nullptr)
     {
-        // Our own standalone and Audio Unit view pass no mouse moves: poll the live pointer.
-        // Other hosts do, and the panel frame remembers the last one.
-        if (effect != nullptr && (effect->standaloneHost || effect->audioUnitHost))
+        passNotes();
+        if (due && mPanelFrame->isVisible())
         {
-            CPoint where;
-            frame->getCurrentMouseLocation(where);
-            mPanelFrame->idle(where.x, where.y);
+            // Our own standalone and Audio Unit view pass no mouse moves: poll the live pointer.
+            // Other hosts do, and the panel frame remembers the last one.
+            if (effect != nullptr && (effect->standaloneHost || effect->audioUnitHost))
+            {
+                CPoint where;
+                frame->getCurrentMouseLocation(where);
+                mPanelFrame->idle(where.x, where.y);
+            }
+            else
+            {
+                const CPoint& moved = mPanelFrame->getLastMovedPoint();
+                mPanelFrame->idlevst(moved.x, moved.y);
+            }
         }
-        else
+        if (mBand != nullptr)
         {
-            const CPoint& moved = mPanelFrame->getLastMovedPoint();
-            mPanelFrame->idlevst(moved.x, moved.y);
+            if (programChanged)
+                mBand->programChanged();
+            mBand->idle();
         }
     }
 
-    mProgramChanged.store(false, std::memory_order_relaxed);
+    // From 0 the first update falls on the second call, then on every 42nd.
+    const int countdown = mTreeCountdown;
+    mTreeCountdown = countdown - 1;
+    if (countdown < 0)
+    {
+        if (auto* host = dynamic_cast<IQuorPanelHost*>(effect))
+            host->UpdateSessionTree();
+        mTreeCountdown = kTreeUpdatePeriod;
+    }
+
+    if (mApplyPage)
+    {
+        mApplyPage = false;
+        if (mRootPanel != nullptr)
+            mRootPanel->setPage(mPage, false);
+    }
 
     AEffGUIEditor::idle();
 
     if (due)
         mLastPanelIdle = now;
+
+    // MIDI-learn assignments the audio thread queued.
+    if (mInstrumentBridge != nullptr)
+        if (ControlMapClient* client = mInstrumentBridge->getControlMapClient())
+            client->handleAssignmentRequest();
 }
 
 void QuorxEdit::close()
 {
+    if (mRootPanel != nullptr && (runsUnderRTAS() || runsUnderAudioUnit()))
+        mRootPanel->setPage(0, false);
     // effEditClose may come twice.
     if (mPanelFrame == nullptr)
         return;
     systemWindow = nullptr;
+    if (mRootPanel != nullptr)
+        mPage = mRootPanel->getPage();
+    // No push may reach the tree while it goes.
+    retireGuiBridge();
     removePanelFrame();
+    mApplyPage = false;
+    if (runsUnderMAS())
+        return; // the host frame and both bridges stay for the next open, which replaces the frame
     releaseHostFrame();
     deleteBridges();
 }
 
 void QuorxEdit::removePanelFrame()
 {
-    if (mPanelFrame == nullptr)
-        return;
-    mPanelFrame->close();
-    if (frame != nullptr)
-        frame->removeView(mPanelFrame, true); // deletes the panel frame and its root panel
-    else
-        mPanelFrame->forget();
+    if (mPanelFrame != nullptr)
+        mPanelFrame->close();
+    if (mBand != nullptr)
+    {
+        if (frame != nullptr && frame->isChild(mBand))
+            frame->removeView(mBand, true);
+        else
+            mBand->forget();
+    }
+    if (mPanelFrame != nullptr)
+    {
+        if (frame != nullptr && frame->isChild(mPanelFrame))
+            frame->removeView(mPanelFrame, true); // deletes the panel frame and its root panel
+        else
+            mPanelFrame->forget();
+    }
+    // Every branch forgets them: nothing released here is reached again.
+    mBand = nullptr;
     mPanelFrame = nullptr;
     mRootPanel = nullptr;
 }
@@ -170,7 +292,7 @@ void QuorxEdit::deleteBridges()
     mGuiBridge = nullptr;
 }
 
-void QuorxEdit::publishGuiBridge(GuiInterface* gui)
+void QuorxEdit::publishGuiBridge(QuorGuiInterface* gui)
 {
     mPushTarget.store(gui, std::memory_order_seq_cst);
 }
@@ -178,6 +300,7 @@ void QuorxEdit::publishGuiBridge(GuiInterface* gui)
 void QuorxEdit::retireGuiBridge()
 {
     mPushTarget.store(nullptr, std::memory_order_seq_cst);
+    mPushBand.store(nullptr, std::memory_order_seq_cst);
     // Two flips, so that a steady stream of pushes cannot keep the close waiting.
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -191,12 +314,18 @@ void QuorxEdit::setParameter(VstInt32 id, float value)
 {
     const unsigned phase = mPushPhase.load(std::memory_order_seq_cst) & 1u;
     mPushers[phase].fetch_add(1, std::memory_order_seq_cst);
-    if (GuiInterface* gui = mPushTarget.load(std::memory_order_seq_cst))
+    if (QuorGuiInterface* gui = mPushTarget.load(std::memory_order_seq_cst))
     {
         if (id >= kHighlightBase)
+        {
             gui->setHighlight(id - kHighlightBase, value);
+        }
         else
+        {
             gui->setParameter(id, value);
+            if (QuorBand* band = mPushBand.load(std::memory_order_seq_cst))
+                band->presetModified();
+        }
     }
     mPushers[phase].fetch_sub(1, std::memory_order_release);
 }

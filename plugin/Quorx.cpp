@@ -9,6 +9,7 @@
 #include "PluginSpecific.h"
 #include "PreferencesManager.h"
 #include "PresetTree.h"
+#include "QuorAboutWindow.h"
 #include "QuorxEdit.h"
 
 #include <cstring>
@@ -63,6 +64,8 @@ Quorx::Quorx(audioMasterCallback audioMaster)
     mTuningChanged = false;
     mClipboardFull = 0;
     mViewX = mViewY = 0;
+    // The editor's sources serve both builds; only this one knows which it is.
+    QuorAboutWindow::setBuildSuffix(QUORX_MULTI_OUTPUT ? " 10 Voices" : "");
 
     {
         const juce::ScopedLock lock(sInstanceLock);
@@ -258,7 +261,9 @@ int64_t Quorx::GetEtatMidi()
 
 int64_t Quorx::GetEtatNote(long position)
 {
-    return mEngine.GetCarteActive(position);
+    if (position < 0 || position >= kNbPositions)
+        return 0;
+    return mNoteStates[position].load(std::memory_order_relaxed);
 }
 
 AEffGUIEditor* Quorx::getAudioGuiEditor()
@@ -269,6 +274,11 @@ AEffGUIEditor* Quorx::getAudioGuiEditor()
 QuorxEdit* Quorx::getInstrumentEditor()
 {
     return dynamic_cast<QuorxEdit*>(editor);
+}
+
+long Quorx::UpdateSessionTree()
+{
+    return ptree != nullptr ? ptree->UpdateSessionTree() : 0;
 }
 
 bool Quorx::bankExists(const char* bankName)

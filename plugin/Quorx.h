@@ -6,6 +6,7 @@
 #include "EngineMessageQueue.h"
 #include "IAutoloaderSupport.h"
 #include "IQuorInstrument.h"
+#include "IQuorPanelHost.h"
 #include "IQuorxEditHost.h"
 #include "ITestAPI.h"
 #include "ParamIds.h"
@@ -36,6 +37,7 @@ class Quorx : public AudioEffectX,
               public PresetTreeListener,
               public VstInstInterface,
               public IQuorxEditHost,
+              public IQuorPanelHost,
               public IQuorInstrument,
               public IAutoloaderSupport,
               public MidiNRPNListener,
@@ -167,12 +169,12 @@ class Quorx : public AudioEffectX,
 
     // --- ISoundMapSupport (instrument side) -----------------------------------------------------
     int getNextParameterID(int id) const override { return SoundMapSupportImpl::getNextParameterID(id); }
-    float getParameterWeight(int id) const override { return 0.0f; }
+    float getParameterWeight(int id) const override { return instrumentParameterWeight(id); }
     bool isParameterAutomated(int id) const override { return SoundMapSupportImpl::isParameterAutomated(id); }
-    int getMorphingMethod(int id) const override { return 0; }
+    int getMorphingMethod(int id) const override { return instrumentMorphingMethod(id); }
     ParamProgramme getDefaultChunk() const override;
     ParamProgramme getCurrentChunk() const override;
-    void setChunk(const ParamProgramme* program) override {}
+    void setChunk(const ParamProgramme* program) override;
     void normalizeChunk(ParamProgramme* program) override { program->normalizeV1(); }
     void getPresetVector(std::vector<float>& out, const ParamProgramme* program) const override
     {
@@ -340,7 +342,9 @@ class Quorx : public AudioEffectX,
     long SupprimeRepertoireInstrument(long bank, long subBank, long preset);
     void QuorxDefaut();
     void ReadModularControlMidi();
-    void WriteModularControlMidi();
+    void WriteModularControlMidi() override;
+    // The preset tree's session work, from the editor's idle.
+    long UpdateSessionTree() override;
     juce::File getPluginDataDirectory() const;
     juce::File getFichierPreference() const;
     // The control-map file "save/controlMidi" opened for writing or reading; null when it does not
@@ -603,6 +607,9 @@ class Quorx : public AudioEffectX,
     std::atomic<int> mLastImportResult{0};
 
     // Position lists: for each voice block the positions playing it (count, entries; -1 free).
+    // Held gates per voice position, published by each rendered block for the editor's lamps:
+    // the engine itself belongs to the audio thread while processing runs.
+    std::atomic<int64_t> mNoteStates[kNbPositions] = {};
     std::atomic<int64_t> mPositionCount[kNbBlocks] = {};
     std::atomic<int64_t> mPositions[kNbBlocks][kNbPositions] = {};
     std::atomic<int64_t> mCordFlags[kNbPositions][kNbCordFlags] = {};

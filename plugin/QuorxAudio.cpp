@@ -262,6 +262,8 @@ void Quorx::Render(float** outputs, VstInt32 sampleFrames, bool accumulate)
         }
     }
     KeepUntakenEvents();
+    for (int p = 0; p < kNbPositions; ++p)
+        mNoteStates[p].store(mEngine.GetCarteActive(p), std::memory_order_relaxed);
     mInCallback = false;
 }
 

@@ -96,6 +96,18 @@ VstInt32 Quorx::setChunk(void* data, VstInt32 byteSize, bool /*isPreset*/)
     return 0;
 }
 
+// The sound map's whole-record write (a morph press): the record, then every parameter re-applied.
+void Quorx::setChunk(const ParamProgramme* program)
+{
+    if (program == nullptr || mProgram == nullptr)
+        return;
+    {
+        EngineAccess access(*this, false);
+        CopyRecord(*mProgram, *program);
+    }
+    setProgram(curProgram);
+}
+
 // --- Programs -------------------------------------------------------------------------------------
 
 void Quorx::setProgram(VstInt32 program)

@@ -215,10 +215,7 @@ void Quorx::QuorxDefaut()
 
 ParamProgramme Quorx::getDefaultChunk() const
 {
-    ParamProgramme program{};
-    program.controlMapId = 0;
-    program.setToDefaultV1();
-    return program;
+    return makeDefaultChunk();
 }
 
 ParamProgramme Quorx::getCurrentChunk() const

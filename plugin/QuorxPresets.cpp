@@ -4,6 +4,7 @@
 
 #include "ParamIds.h"
 
+#include "CPFileIO.h"
 #include "NumberText.h"
 #include "PluginDataDirectory.h"
 #include "PluginSpecific.h"
@@ -14,6 +15,7 @@
 #include "QuorxSelection.h"
 
 #include <cstring>
+#include <memory>
 
 using quorx::selection::Count;
 using quorx::selection::Wrap;
@@ -419,19 +421,11 @@ int Quorx::getNextPresetID(int id) const
 {
     if (ptree == nullptr)
         return -1;
-    const int realBanks = ptree->GetNbBank(); // the All bank is not walked
-    int a = 0, b = 0, c = -1;
-    if (id != -1)
-        decodeID(a, b, c, id);
-    for (; a < realBanks; ++a, b = 0, c = -1)
-        for (; b < ptree->GetNbrBanque(a); ++b, c = -1)
-            if (c + 1 < ptree->GetNbrInstrument(a, b))
-            {
-                int next = 0;
-                encodeID(a, b, c + 1, next);
-                return next;
-            }
-    return -1;
+    const PresetTree* tree = ptree;
+    const PresetCounts counts{
+        [tree] { return tree->GetNbrFichiers(); }, [tree](int bank) { return tree->GetNbrBanque(bank); },
+        [tree](int bank, int subBank) { return tree->GetNbrInstrument(bank, subBank); }};
+    return nextPresetID(id, counts);
 }
 
 void Quorx::loadPreset(int id)
@@ -441,36 +435,59 @@ void Quorx::loadPreset(int id)
     SetIndicePreset(a, b, c);
 }
 
+// The walk yields preset 0 of an empty sub-bank: the names of what does not exist are empty.
 juce::String Quorx::getPresetName(int id)
 {
     int a = 0, b = 0, c = 0;
     decodeID(a, b, c, id);
-    return ptree != nullptr ? juce::String(ptree->lectureNomInstrument(a, b, c)) : juce::String();
+    // The map builder asks from its worker thread: copy under the tree's lock, since another
+    // instance may rename or reload meanwhile.
+    char name[256] = {};
+    if (ptree == nullptr || a < 0 || a >= ptree->GetNbrFichiers()
+        || ptree->CopyPresetName(a, b, c, name, int(sizeof name)) != 0)
+        return {};
+    return juce::String::fromUTF8(name);
 }
 
 juce::String Quorx::getPresetAuthor(int id)
 {
     int a = 0, b = 0, c = 0;
     decodeID(a, b, c, id);
-    return ptree != nullptr ? juce::String(ptree->lectureNomFichier(a)) : juce::String();
+    char name[256] = {};
+    if (ptree == nullptr || a < 0 || a >= ptree->GetNbrFichiers()
+        || ptree->CopyBankName(a, name, int(sizeof name)) != 0)
+        return {};
+    return juce::String::fromUTF8(name);
 }
 
 int Quorx::getPresetInstrument(int id)
 {
     int a = 0, b = 0, c = 0;
     decodeID(a, b, c, id);
-    return ptree != nullptr ? lookupInstrument(ptree->lectureNomBanque(a, b)) : 0;
+    char name[256] = {};
+    if (ptree == nullptr || a < 0 || a >= ptree->GetNbrFichiers()
+        || ptree->CopySubBankName(a, b, name, int(sizeof name)) != 0)
+        return 0;
+    return lookupInstrument(name);
 }
 
 juce::String Quorx::getDefPresetCacheFName() const
 {
-    return "save/presetCache.dat";
+    return cacheFileName(mPluginSpecific);
 }
 
 juce::String Quorx::getDefMapImageFName(bool absolute) const
 {
-    const juce::String relative = "save/mapBackground.png";
-    return absolute ? getPluginDataDirectory().getChildFile(relative).getFullPathName() : relative;
+    const juce::String relative = mapImageFileName(mPluginSpecific);
+    if (!absolute)
+        return relative;
+    std::unique_ptr<CCPFileIO> file(CCPFileIO::GetFileIO(mPluginSpecific));
+    char root[1024] = {};
+    file->GetSavePath(root, int(sizeof root));
+    const juce::String separator = mPluginSpecific != nullptr && !mPluginSpecific->pathSeparator.empty()
+                                       ? mPluginSpecific->pathSeparator
+                                       : "/";
+    return juce::String::fromUTF8(root) + separator + relative;
 }
 
 void Quorx::programChanged()

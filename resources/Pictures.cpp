@@ -5,6 +5,10 @@
 #include "Artwork.h"
 #include "PicturesButtons.h"
 #include "PicturesControls.h"
+#include "PicturesShell.h"
+#include "PicturesSoundMap.h"
+
+#include <vector>
 
 namespace Artwork
 {
@@ -144,6 +148,16 @@ const Picture kPictures[] = {
 
 PictureTable pictures()
 {
-    return {kPictures, sizeof kPictures / sizeof kPictures[0]};
+    // Rows kept beside their drawing functions in other files join this table once.
+    static const std::vector<Picture> all = []
+    {
+        std::vector<Picture> rows(std::begin(kPictures), std::end(kPictures));
+        for (const auto& p : SoundMap::pictures())
+            rows.push_back(p);
+        for (const auto& p : Shell::pictures())
+            rows.push_back(p);
+        return rows;
+    }();
+    return {all.data(), all.size()};
 }
 } // namespace Artwork

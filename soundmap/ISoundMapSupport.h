@@ -1,4 +1,4 @@
-// ISoundMapSupport: the sound map's only road to the instrument.
+// ISoundMapSupport: the sound map's only road to the instrument (23 operations and the destructor).
 #pragma once
 
 #include "ParamProgramme.h"
@@ -38,8 +38,6 @@ class ISoundMapSupport
     virtual juce::String getPresetName(int id) = 0;
     virtual juce::String getPresetAuthor(int id) = 0;
     virtual int getPresetInstrument(int id) = 0;
-    virtual int reservedSlot1() { return 0; }
-    virtual int reservedSlot2() { return 0; }
     virtual PluginSpecific* getPluginSpecific() = 0;
     virtual juce::String getDefPresetCacheFName() const = 0;
     virtual juce::String getDefMapImageFName(bool absolute) const = 0;
@@ -47,4 +45,34 @@ class ISoundMapSupport
     virtual ProcessLock* getProcessLock() = 0;
 
     virtual ~ISoundMapSupport() = default;
+
+    // Raise: when the counter was 0, waits 10 ms so that an audio callback already running ends
+    // before the caller touches the program. Every raise needs its lower, also on early returns.
+    static void raiseProcessLock(ProcessLock* lock)
+    {
+        if (lock != nullptr && lock->fetch_add(1, std::memory_order_acq_rel) == 0)
+            juce::Thread::sleep(10);
+    }
+    static void lowerProcessLock(ProcessLock* lock)
+    {
+        if (lock != nullptr)
+            lock->fetch_sub(1, std::memory_order_acq_rel);
+    }
+
+    // The lock held for a scope.
+    class ScopedProcessLock
+    {
+      public:
+        explicit ScopedProcessLock(ISoundMapSupport* support)
+            : mLock(support != nullptr ? support->getProcessLock() : nullptr)
+        {
+            raiseProcessLock(mLock);
+        }
+        ~ScopedProcessLock() { lowerProcessLock(mLock); }
+        ScopedProcessLock(const ScopedProcessLock&) = delete;
+        ScopedProcessLock& operator=(const ScopedProcessLock&) = delete;
+
+      private:
+        ProcessLock* mLock;
+    };
 };

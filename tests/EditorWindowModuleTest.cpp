@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -25,9 +26,10 @@ constexpr int kEditorHeight = 608;
 // The parent is larger than the editor, so that the editor's extent shows.
 constexpr int kParentWidth = 1100;
 constexpr int kParentHeight = 700;
-constexpr uint32_t kParentColour = 0xFFFFFF;
-// What the editor shows while its root panel has no widgets: the frame's and the panel's black.
-constexpr uint32_t kEditorColour = 0x000000;
+// A colour no picture of the panel uses, so that any pixel of it inside the editor is a hole.
+constexpr uint32_t kParentColour = 0x5A1E3C;
+// The editor shows its pictures: far more colours than a blank or half-drawn window.
+constexpr size_t kMinEditorColours = 64;
 constexpr int kPassMs = 15;
 constexpr int kMaxPasses = 600; // the bound of every wait for the X server (about 9 s)
 constexpr int kCycles = 100;
@@ -87,17 +89,21 @@ class EditorWindow : public ::testing::Test
         return false;
     }
 
-    // Why the parent window does not show exactly one editor window of 1008 x 608 at (x, y) in
-    // the editor's colour on the parent's own; empty when it does.
+    // Why the parent window does not show exactly one editor window at (x, y), drawn all over
+    // (no hole showing the parent) on the parent's own colour; empty when it does.
     std::string editorShownAt(int x, int y)
     {
+        // The page the first idle applies resizes the window to the panel frame's extent from the
+        // parent's corner (its left and top plus its size), as the panel frame reports sizes.
+        const int width = kEditorWidth + x;
+        const int height = kEditorHeight + y;
         const std::vector<::Window> children = viewkit_test::mappedChildren(display, parent);
         if (children.size() != 1)
             return std::to_string(children.size()) + " windows in the parent";
         XWindowAttributes a;
         if (!XGetWindowAttributes(display, children[0], &a))
             return "the editor's window cannot be read";
-        if (a.x != x || a.y != y || a.width != kEditorWidth || a.height != kEditorHeight)
+        if (a.x != x || a.y != y || a.width != width || a.height != height)
             return "the editor's window is " + std::to_string(a.width) + " x " + std::to_string(a.height) +
                    " at (" + std::to_string(a.x) + ", " + std::to_string(a.y) + ")";
         const std::vector<uint32_t> shown =
@@ -106,19 +112,28 @@ class EditorWindow : public ::testing::Test
             return "the parent cannot be read";
         int inside = 0;
         int outside = 0;
+        std::set<uint32_t> colours;
         for (int py = 0; py < kParentHeight; ++py)
             for (int px = 0; px < kParentWidth; ++px)
             {
-                const bool within = px >= x && px < x + kEditorWidth && py >= y && py < y + kEditorHeight;
+                const bool within = px >= x && px < x + width && py >= y && py < y + height;
                 const uint32_t got = shown[static_cast<size_t>(py * kParentWidth + px)];
-                if (within && got != kEditorColour)
-                    ++inside;
-                else if (!within && got != kParentColour)
+                if (within)
+                {
+                    colours.insert(got);
+                    if (got == kParentColour)
+                        ++inside;
+                }
+                else if (got != kParentColour)
+                {
                     ++outside;
+                }
             }
         if (inside != 0 || outside != 0)
-            return std::to_string(inside) + " pixels of the editor and " + std::to_string(outside) +
-                   " of the parent are not their colour";
+            return std::to_string(inside) + " pixels of the editor show the parent and " +
+                   std::to_string(outside) + " of the parent are not its colour";
+        if (colours.size() < kMinEditorColours)
+            return "the editor shows only " + std::to_string(colours.size()) + " colours";
         return {};
     }
 

@@ -88,6 +88,7 @@ class AKnob : public AAssignableComponent, public AParameterReceptor
     int getMode() const { return mode; }
     int getCurrentId() const { return currentId; }
     int getParameterId() const { return parameterId; }
+    AKnobStyle* getStyle() const { return style; }
     double getCurrentSpan() const { return currentSpan; }
     int getHighlight() const { return highlight.get(); }
     bool isMulti() const { return multi.load(std::memory_order_relaxed); }

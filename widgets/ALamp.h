@@ -23,6 +23,7 @@ class ALamp : public AComponent
 
     void setValue(int v);
     int getValue() const { return value; }
+    ASwitchStyle* getStyle() const { return style; }
     void setStyle(ASwitchStyle* s);
     // The strip frame paint draws for the current value.
     int getFrameShown() const;

@@ -75,6 +75,8 @@ class ASlider : public AAssignableComponent, public AParameterReceptor
     bool isPressed() const { return pressed; }
     AControlPopup* getPopup() const { return popup; }
     float getCurrentSpan() const { return currentSpan; }
+    ASliderStyle* getStyle() const { return style; }
+    int getParameterIndex() const { return id; }
 
   private:
     // Moves the stored position to v's; marks the slider when it changed.

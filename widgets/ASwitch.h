@@ -49,6 +49,7 @@ class ASwitch : public AAssignableComponent, public AParameterReceptor
     void changeParameterIndex();
     void setParameterIndex(int newId);
     int getParameterIndex() const { return id; }
+    ASwitchStyle* getStyle() const { return style; }
     // The strip frame shown for v (before the disabled look).
     int positionOf(float v) const;
 

@@ -252,16 +252,18 @@ TEST_F(EditorTest, PushesReachTheGuiBridgeWhileOpenAndHighlightsAbove99999)
     QuorxEdit* edit = editorOf(q);
     Receptor receptor;
     ASSERT_EQ(openHeadless(q), 1);
-    edit->getGuiInterface()->addParameterListener(kParam, &receptor);
+    // A global id: it reaches its receptors whichever voices are being edited.
+    constexpr int kGlobal = 500;
+    edit->getGuiInterface()->addParameterListener(kGlobal, &receptor);
 
-    q.setParameter(kParam, 0.75f);                 // the instrument's own push
-    edit->setParameter(100000 + kParam, 0.5f);     // a highlight of the same id
-    edit->setParameter(99999, 0.1f);               // the last plain id: a value, to nobody here
-    edit->setParameter(100000 + kParam + 1, 0.9f); // another id's highlight
-    EXPECT_EQ(receptor.values, (std::vector<std::pair<int, float>>{{kParam, 0.75f}}));
+    q.setParameter(kGlobal, 0.75f);                 // the instrument's own push
+    edit->setParameter(100000 + kGlobal, 0.5f);     // a highlight of the same id
+    edit->setParameter(99999, 0.1f);                // the last plain id: a value, to nobody here
+    edit->setParameter(100000 + kGlobal + 1, 0.9f); // another id's highlight
+    EXPECT_EQ(receptor.values, (std::vector<std::pair<int, float>>{{kGlobal, 0.75f}}));
     EXPECT_EQ(receptor.highlights, (std::vector<float>{0.5f}));
     close(q);
-    q.setParameter(kParam, 0.25f);
+    q.setParameter(kGlobal, 0.25f);
     EXPECT_EQ(receptor.values.size(), 1u) << "the closed editor's bridge is gone";
 }
 
@@ -276,10 +278,14 @@ int64_t fakeClock()
 TEST_F(EditorTest, TheWidgetsIdleAtMostEvery33MsAndTheFrameOnEveryCall)
 {
     setTimeMillisSource(&fakeClock);
-    gNow = 1000;
+    gNow = 932;
     TestQuorx q;
     QuorxEdit* edit = editorOf(q);
     ASSERT_EQ(openHeadless(q), 1);
+    // The first two passes settle the closed trap door (each ends the root panel's pass early).
+    idle(q);
+    gNow = 966;
+    idle(q);
     Probe probe;
     probe.setBounds(10, 10, 20, 20);
     edit->getRootPanel()->addComponent(&probe);

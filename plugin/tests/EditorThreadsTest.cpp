@@ -11,14 +11,21 @@
 
 #include <gtest/gtest.h>
 
+#include "QuorGuiInterface.h"
+#include "QuorInterface.h"
+
 #include <atomic>
+#include <cstddef>
+#include <chrono>
 #include <cstring>
 #include <memory>
+#include <random>
 #include <thread>
+#include <vector>
 
 namespace
 {
-constexpr int kParam = 100;
+constexpr int kParam = 500; // global: routed whichever voices are edited
 constexpr int kCycles = 200;
 
 VstIntPtr VSTCALLBACK ThreadSafeHost(AEffect*, VstInt32 opcode, VstInt32, VstIntPtr, void* ptr, float)
@@ -80,6 +87,85 @@ TEST(EditorThreads, PushesFromAnotherThreadReachOnlyALiveBridgeWhileTheEditorOpe
     pusher.join();
     EXPECT_EQ(receptor.values.load(), afterClose);
     EXPECT_GE(afterClose, kCycles);
+    q.reset();
+}
+
+// The whole shell opened, idled through its pages and closed on this thread while another renders
+// with notes, controllers and program changes and automates parameters (trap door, mode, voices),
+// so that pushes, notes and program changes arrive while the frame tree is built and dismantled.
+TEST(EditorThreads, TheShellOpensAndClosesWhileAnotherThreadRendersWithAutomationAndNotes)
+{
+    auto q = std::make_unique<Quorx>(&ThreadSafeHost);
+    q->setSampleRate(44100.0f);
+    q->setBlockSize(128);
+    q->resume();
+    QuorxEdit* edit = q->getInstrumentEditor();
+    ASSERT_NE(edit, nullptr);
+    std::atomic<bool> stop{false};
+    std::atomic<int> buffers{0};
+    std::thread audio(
+        [&]
+        {
+            std::mt19937 random(7);
+            std::vector<std::vector<float>> outputs(Quorx::kNbOutputs, std::vector<float>(128));
+            float* outs[10] = {};
+            for (int c = 0; c < Quorx::kNbOutputs; ++c)
+                outs[c] = outputs[static_cast<size_t>(c)].data();
+            int n = 0;
+            while (!stop.load(std::memory_order_relaxed))
+            {
+                VstMidiEvent events[3] = {};
+                VstEvent* list[3] = {};
+                const uint8_t status[3] = {static_cast<uint8_t>(n % 2 == 0 ? 0x90 : 0x80), 0xB0,
+                                           static_cast<uint8_t>(n % 40 == 3 ? 0xC0 : 0xB0)};
+                for (int e = 0; e < 3; ++e)
+                {
+                    events[e].type = kVstMidiType;
+                    events[e].byteSize = sizeof(VstMidiEvent);
+                    events[e].deltaFrames = 10 * e;
+                    events[e].midiData[0] = static_cast<char>(status[e]);
+                    events[e].midiData[1] = static_cast<char>(e == 0 ? 48 + random() % 24 : 1 + e);
+                    events[e].midiData[2] = static_cast<char>(random() % 128);
+                    list[e] = reinterpret_cast<VstEvent*>(&events[e]);
+                }
+                // VstEvents with room for three.
+                struct
+                {
+                    VstInt32 numEvents;
+                    VstIntPtr reserved;
+                    VstEvent* events[3];
+                } block{3, 0, {list[0], list[1], list[2]}};
+                static_assert(offsetof(VstEvents, events) == offsetof(decltype(block), events));
+                q->processEvents(reinterpret_cast<VstEvents*>(&block));
+                // Host automation from the audio thread.
+                q->setParameter(static_cast<VstInt32>(random() % 549),
+                                static_cast<float>(random() % 101) / 100.0f);
+                q->processReplacing(nullptr, outs, 128);
+                ++n;
+                buffers.store(n, std::memory_order_relaxed);
+            }
+        });
+
+    for (int cycle = 0; cycle < 60; ++cycle)
+    {
+        ASSERT_EQ(q->dispatcher(effEditOpen, 0, 0, nullptr, 0.0f), 1) << cycle;
+        for (int i = 0; i < 6; ++i)
+        {
+            if (i == 2)
+                edit->getQuorGuiInterface()->setPage(cycle % 2);
+            if (i == 3)
+                edit->getQuorInterface()->setParameter(2088, static_cast<float>(cycle % 2)); // the trap door
+            q->dispatcher(effEditIdle, 0, 0, nullptr, 0.0f);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        q->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+        q->dispatcher(effEditClose, 0, 0, nullptr, 0.0f);
+    }
+    const int rendered = buffers.load();
+    stop.store(true);
+    audio.join();
+    EXPECT_GT(rendered, 0);
+    q->suspend();
     q.reset();
 }
 } // namespace

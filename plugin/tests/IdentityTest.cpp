@@ -241,7 +241,8 @@ TEST_F(IdentityTest, PresetWalkNamesAndLoadsFollowTheTree)
     Quorx::ptree->NotifyBankList(); // as the tree does when its banks change
     ASSERT_EQ(Quorx::ptree->GetNbrFichiers(), 3);
 
-    // The walk visits every preset of the real banks once, never the All bank (index 2).
+    // The walk visits every preset of the real banks once, never the All bank (index 2); an empty
+    // sub-bank still yields its preset 0, which has no name.
     std::vector<VstIntPtr> walked;
     for (VstIntPtr id = -1; walked.size() < 100;)
     {
@@ -250,8 +251,8 @@ TEST_F(IdentityTest, PresetWalkNamesAndLoadsFollowTheTree)
             break;
         walked.push_back(id);
     }
-    const std::vector<VstIntPtr> expected = {PresetId(0, 0, 0), PresetId(0, 0, 1), PresetId(0, 2, 0),
-                                             PresetId(1, 0, 0)};
+    const std::vector<VstIntPtr> expected = {PresetId(0, 0, 0), PresetId(0, 0, 1), PresetId(0, 1, 0),
+                                             PresetId(0, 2, 0), PresetId(1, 0, 0)};
     EXPECT_EQ(walked, expected);
 
     const struct

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace
@@ -65,6 +68,18 @@ TEST(SoundMapSupport, WalkVisitsEveryRangeThenIdTwoThousandOnce)
     EXPECT_EQ(vector.size(), ids.size());
 }
 
+TEST(SoundMapSupport, EachStepOfTheWalk)
+{
+    TableSupport support;
+    const struct
+    {
+        int id, next;
+    } cases[] = {{-1, 0},      {-2, 0},      {INT32_MIN, 0}, {0, 1},    {61, 62},  {495, 496}, {548, 1000},
+                 {1043, 1044}, {1351, 2000}, {2000, -1},     {549, -1}, {999, -1}, {1352, -1}, {1999, -1}};
+    for (const auto& c : cases)
+        EXPECT_EQ(support.getNextParameterID(c.id), c.next) << c.id;
+}
+
 TEST(SoundMapSupport, AutomatedRanges)
 {
     TableSupport support;
@@ -83,7 +98,7 @@ TEST(SoundMapSupport, PresetIdRoundTrip)
     const struct
     {
         int a, b, c, id;
-    } cases[] = {{0, 0, 0, 1001001}, {2, 8, 19, 3009020}, {11, 998, 998, 12999999}};
+    } cases[] = {{0, 0, 0, 1001001}, {1, 2, 3, 2003004}, {2, 8, 19, 3009020}, {11, 998, 998, 12999999}};
     for (const auto& c : cases)
     {
         int id = 0;
@@ -104,7 +119,41 @@ TEST(SoundMapSupport, ProcessLockStartsAtZero)
     ASSERT_NE(lock, nullptr);
     EXPECT_EQ(lock->load(), 0);
     EXPECT_EQ(lock, support.getProcessLock());
-    EXPECT_EQ(support.lookupInstrument("Pads"), 1);
-    EXPECT_EQ(support.lookupInstrument("pads"), 0);
+    {
+        ISoundMapSupport::ScopedProcessLock outer(&support);
+        EXPECT_EQ(lock->load(), 1);
+        {
+            ISoundMapSupport::ScopedProcessLock inner(&support);
+            EXPECT_EQ(lock->load(), 2) << "holders nest";
+        }
+        EXPECT_EQ(lock->load(), 1);
+    }
+    EXPECT_EQ(lock->load(), 0);
+}
+
+TEST(SoundMapSupport, TheInstrumentMapHoldsItsRowsExactlyAndCaseSensitively)
+{
+    const std::map<std::string, int> rows = {
+        {"Arpeggio", 8},    {"Bass", 2},        {"Basses", 2},    {"Basses2", 2},       {"Brass", 6},
+        {"Brasses", 6},     {"WoodWind", 6},    {"WoodWinds", 6}, {"Effects", 4},       {"EFX", 4},
+        {"RK_Arpeggio", 8}, {"RK_Basses", 2},   {"RK_Horns", 6},  {"RK_Keyboards", 11}, {"RK_Leads", 3},
+        {"Horns", 6},       {"Fugaro", 9},      {"Guitar", 10},   {"Guitars", 10},      {"Keyboards", 11},
+        {"Organ", 11},      {"Leads", 3},       {"Pads", 1},      {"Percussion", 7},    {"Percussions", 7},
+        {"Percussive", 7},  {"Percussives", 7}, {"Sequenced", 8}, {"Sequences", 8},     {"Sequences_arp", 8},
+        {"SFX", 4},         {"FM", 5},          {"Synth", 5}};
+    std::map<std::string, int> filled;
+    SoundMapSupportImpl::fillInstMap(filled);
+    EXPECT_EQ(filled, rows);
+    EXPECT_EQ(filled.size(), 33u);
+
+    TableSupport support;
+    const struct
+    {
+        const char* name;
+        int instrument;
+    } lookups[] = {{"Basses2", 2}, {"basses2", 0}, {"Leads", 3},   {"Leads ", 0}, {"LEADS", 0},
+                   {"Synth", 5},   {"", 0},        {"Strings", 0}, {"Fugaro", 9}, {"RK_Keyboards", 11}};
+    for (const auto& c : lookups)
+        EXPECT_EQ(support.lookupInstrument(c.name), c.instrument) << c.name;
 }
 } // namespace
