@@ -6,7 +6,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-#include <X11/Xlib.h>
+#include "x11atoms.h"
 
 #include <cstdlib>
 
@@ -43,29 +43,7 @@ void internWindowManagerAtoms()
     if (display == nullptr)
         return;
     gAtomsDisplay = display;
-    const char* names[] = {"WM_PROTOCOLS",
-                           "WM_TAKE_FOCUS",
-                           "WM_DELETE_WINDOW",
-                           "_NET_WM_PING",
-                           "WM_CHANGE_STATE",
-                           "WM_STATE",
-                           "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_STATE",
-                           "_NET_WM_STATE_HIDDEN",
-                           "_NET_WM_WINDOW_TYPE_NORMAL",
-                           "_NET_WM_WINDOW_TYPE_COMBO",
-                           "_NET_ACTIVE_WINDOW",
-                           "_MOTIF_WM_HINTS",
-                           "_NET_WM_ALLOWED_ACTIONS",
-                           "_NET_FRAME_EXTENTS",
-                           "_NET_WM_STATE_FULLSCREEN",
-                           "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                           "KWM_WIN_DECORATION",
-                           "_WIN_HINTS"};
-    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
-    Atom atoms[count];
-    XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
-    XSync(display, False);
+    viewkit::internWindowManagerAtoms(display);
 }
 
 void startGui()

@@ -8,10 +8,13 @@
 #include "IQuorInstrument.h"
 #include "IQuorPanelHost.h"
 #include "IQuorxEditHost.h"
-#include "QuorBand.h"
+#include "ISoundMapSupport.h"
+#include "QuorBar.h"
+#include "QuorBarSoundMapWindow.h"
 #include "QuorGuiInterface.h"
 #include "QuorInterface.h"
 #include "QuorPanel.h"
+#include "SMToolbarSupport.h"
 #include "WidgetHelpers.h"
 #include "audioeffect.h"
 #include "cframe.h"
@@ -120,12 +123,10 @@ bool QuorxEdit::open(void* ptr)
     secureOpen(left, top);
     if (mPanelFrame != nullptr)
         frame->addView(mPanelFrame); // the host frame takes the references
-    if (mBand != nullptr)
-        frame->addView(mBand);
+    if (mBar != nullptr)
+        frame->addView(mBar);
     // Pushes reach the linked bridge only once every widget registered with it is built: a
-    // receptor registers itself while it is being constructed.
-    if (mBand != nullptr)
-        mPushBand.store(mBand, std::memory_order_seq_cst);
+    // receptor (the toolbar too) registers itself while it is being constructed.
     publishGuiBridge(mGuiBridge);
     mApplyPage = true;
     return true;
@@ -146,8 +147,11 @@ void QuorxEdit::secureOpen(int x, int y)
     mPanelFrame->setContentPanel(mRootPanel); // the panel frame owns it
 
     mShownKeys.fill(false); // a new keyboard display shows no key yet
-    mBand = new QuorBand(CRect(x, y, x + kWidth, y + kBandHeight), frame,
-                         BitmapManager::getBitmap(QuorBand::kBackgroundId), mInstrumentBridge, mGuiBridge);
+    mBar = new QuorBar(CRect(x, y, x + kWidth, y + QuorBar::kHeight), frame,
+                       BitmapManager::getBitmap(QuorBar::kBackgroundId), mInstrumentBridge, mGuiBridge);
+    mBar->setSoundMapSupport(dynamic_cast<ISoundMapSupport*>(effect));
+    // Our standalone host deletes the sound-map window once hidden rather than keeping it.
+    mBar->setDeleteHiddenSoundMap(effect != nullptr && effect->standaloneHost);
 }
 
 void QuorxEdit::passNotes()
@@ -194,11 +198,11 @@ void QuorxEdit::idle()
                 mPanelFrame->idlevst(moved.x, moved.y);
             }
         }
-        if (mBand != nullptr)
+        if (mBar != nullptr)
         {
             if (programChanged)
-                mBand->programChanged();
-            mBand->idle();
+                mBar->programChanged();
+            mBar->idle();
         }
     }
 
@@ -254,12 +258,13 @@ void QuorxEdit::removePanelFrame()
 {
     if (mPanelFrame != nullptr)
         mPanelFrame->close();
-    if (mBand != nullptr)
+    if (mBar != nullptr)
     {
-        if (frame != nullptr && frame->isChild(mBand))
-            frame->removeView(mBand, true);
+        // Its destructor leaves the bridges and takes the sound-map window with it.
+        if (frame != nullptr && frame->isChild(mBar))
+            frame->removeView(mBar, true);
         else
-            mBand->forget();
+            mBar->forget();
     }
     if (mPanelFrame != nullptr)
     {
@@ -269,7 +274,7 @@ void QuorxEdit::removePanelFrame()
             mPanelFrame->forget();
     }
     // Every branch forgets them: nothing released here is reached again.
-    mBand = nullptr;
+    mBar = nullptr;
     mPanelFrame = nullptr;
     mRootPanel = nullptr;
 }
@@ -300,7 +305,6 @@ void QuorxEdit::publishGuiBridge(QuorGuiInterface* gui)
 void QuorxEdit::retireGuiBridge()
 {
     mPushTarget.store(nullptr, std::memory_order_seq_cst);
-    mPushBand.store(nullptr, std::memory_order_seq_cst);
     // Two flips, so that a steady stream of pushes cannot keep the close waiting.
     for (int pass = 0; pass < 2; ++pass)
     {
@@ -317,15 +321,9 @@ void QuorxEdit::setParameter(VstInt32 id, float value)
     if (QuorGuiInterface* gui = mPushTarget.load(std::memory_order_seq_cst))
     {
         if (id >= kHighlightBase)
-        {
             gui->setHighlight(id - kHighlightBase, value);
-        }
         else
-        {
             gui->setParameter(id, value);
-            if (QuorBand* band = mPushBand.load(std::memory_order_seq_cst))
-                band->presetModified();
-        }
     }
     mPushers[phase].fetch_sub(1, std::memory_order_release);
 }
@@ -354,7 +352,14 @@ void QuorxEdit::programChanged()
     mProgramChanged.store(true, std::memory_order_relaxed);
 }
 
-void QuorxEdit::closeSoundMap() {}
+void QuorxEdit::closeSoundMap()
+{
+    // Reached from a message the browser posted once its own event had returned: safe to delete now.
+    if (mBar == nullptr)
+        return;
+    if (auto* window = dynamic_cast<QuorBarSoundMapWindow*>(mBar->getSoundMap()))
+        static_cast<SMToolbarSupport*>(window)->removePresetBrowser();
+}
 
 bool QuorxEdit::isKeyDown(int note) const
 {

@@ -1,5 +1,5 @@
 // QuorxEdit: the instrument's editor object. It lives as long as the instrument and builds its
-// window each time the host opens it: a host frame holding the toolbar band and, below it, the panel
+// window each time the host opens it: a host frame holding the toolbar and, below it, the panel
 // frame, whose content is the root panel.
 #pragma once
 
@@ -17,7 +17,7 @@ class GuiInterface;
 class InstrumentInterface;
 class IQuorInstrument;
 class IQuorPanelHost;
-class QuorBand;
+class QuorBar;
 class QuorGuiInterface;
 class QuorInterface;
 class QuorPanel;
@@ -58,7 +58,7 @@ class QuorxEdit : public AEffGUIEditor, public CControlListener, public IQuorxEd
     AFrame* getPanelFrame() const { return mPanelFrame; }
     APanel* getRootPanel() const;
     QuorPanel* getQuorPanel() const { return mRootPanel; }
-    QuorBand* getToolbar() const { return mBand; }
+    QuorBar* getToolbar() const { return mBar; }
     InstrumentInterface* getInstrumentInterface() const;
     GuiInterface* getGuiInterface() const;
     QuorInterface* getQuorInterface() const { return mInstrumentBridge; }
@@ -77,7 +77,7 @@ class QuorxEdit : public AEffGUIEditor, public CControlListener, public IQuorxEd
     bool runsUnderAudioUnit() const;
     // The notes recorded since the last idle, to the keyboard display.
     void passNotes();
-    // Takes the band and the panel frame (with the root panel) out of the host frame and
+    // Takes the toolbar and the panel frame (with the root panel) out of the host frame and
     // forgets every pointer to them.
     void removePanelFrame();
     void releaseHostFrame();
@@ -90,7 +90,7 @@ class QuorxEdit : public AEffGUIEditor, public CControlListener, public IQuorxEd
     QuorInterface* mInstrumentBridge = nullptr;
     QuorGuiInterface* mGuiBridge = nullptr;
     QuorPanel* mRootPanel = nullptr;
-    QuorBand* mBand = nullptr;
+    QuorBar* mBar = nullptr;
     int mTreeCountdown = 0;
     int mPage = 0;
     bool mApplyPage = false;
@@ -98,7 +98,6 @@ class QuorxEdit : public AEffGUIEditor, public CControlListener, public IQuorxEd
 
     // What pushes from other threads reach; null while the tree is being built or dismantled.
     std::atomic<QuorGuiInterface*> mPushTarget{nullptr};
-    std::atomic<QuorBand*> mPushBand{nullptr};
     // Pushes in flight, counted under the phase they started in (as the bridge's own registry).
     std::atomic<unsigned> mPushPhase{0};
     std::atomic<int> mPushers[2] = {};

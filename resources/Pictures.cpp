@@ -6,7 +6,9 @@
 #include "PicturesButtons.h"
 #include "PicturesControls.h"
 #include "PicturesShell.h"
+#include "PicturesBrowser.h"
 #include "PicturesSoundMap.h"
+#include "PicturesToolbar.h"
 
 #include <vector>
 
@@ -154,7 +156,11 @@ PictureTable pictures()
         std::vector<Picture> rows(std::begin(kPictures), std::end(kPictures));
         for (const auto& p : SoundMap::pictures())
             rows.push_back(p);
+        for (const auto& p : Browser::pictures())
+            rows.push_back(p);
         for (const auto& p : Shell::pictures())
+            rows.push_back(p);
+        for (const auto& p : Toolbar::pictures())
             rows.push_back(p);
         return rows;
     }();

@@ -5,6 +5,7 @@
 
 #include "Artwork.h"
 #include "BitmapManager.h"
+#include "GeneratedPictures.h"
 #include "IQuorInstrument.h"
 #include "QuorGuiInterface.h"
 #include "QuorInterface.h"
@@ -202,40 +203,9 @@ struct Bridges
 };
 
 // The generator's pictures in a temporary folder made the view kit's resources.
-class GeneratedPictures
+struct GeneratedPictures : widgettest::GeneratedPictures
 {
-  public:
-    GeneratedPictures()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("quorx-front-panel", ""))
-    {
-        folder.createDirectory();
-        std::string error;
-        loaded = fonts.load(juce::File(QUORX_ARTWORK_FONT_DIR), error);
-        for (const Artwork::Picture& p : Artwork::pictures())
-        {
-            juce::MemoryBlock png;
-            if (!Artwork::encode(Artwork::render(p, fonts), png))
-                loaded = false;
-            folder.getChildFile(Artwork::fileName(p.id)).replaceWithData(png.getData(), png.getSize());
-        }
-        BitmapManager::forgetAll();
-        CBitmap::setResourceFolder(folder.getFullPathName().toRawUTF8());
-    }
-    ~GeneratedPictures()
-    {
-        BitmapManager::forgetAll();
-        CBitmap::setResourceFolder("");
-        folder.deleteRecursively();
-    }
-    GeneratedPictures(const GeneratedPictures&) = delete;
-    GeneratedPictures& operator=(const GeneratedPictures&) = delete;
-
-    bool loaded = false;
-    Artwork::Fonts fonts;
-
-  private:
-    juce::File folder;
+    GeneratedPictures() : widgettest::GeneratedPictures("quorx-front-panel") {}
 };
 
 inline bool writePng(const juce::Image& image, const juce::File& file)

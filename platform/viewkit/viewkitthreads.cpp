@@ -5,10 +5,11 @@
 // Header-only part of JUCE's plug-in client: the same message thread and host-driven loop JUCE's
 // VST wrapper uses on Linux.
 #include <juce_audio_plugin_client/utility/juce_LinuxMessageThread.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include "viewkitthreads.h"
 
-#include <X11/Xlib.h>
+#include "x11atoms.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -34,24 +35,16 @@ void shutDown()
     juce::shutdownJuce_GUI();
 }
 
-// JUCE looks these up "if they exist" and then uses them unchecked (WM_PROTOCOLS on every new
-// window); on a server without a window manager they don't exist yet, and an X error with no
-// handler installed ends the process. Interning them first makes them exist for JUCE.
-void internWindowManagerAtoms()
+// A connection of its own, closed again: the host's connections keep the server, and so the atoms,
+// alive.
+void internAtomsOnDefaultDisplay()
 {
     const char* env = std::getenv("DISPLAY");
     const char* name = env != nullptr && *env != 0 ? env : ":0.0"; // JUCE's own fallback
     Display* display = XOpenDisplay(name);
     if (display == nullptr)
         return;
-    const char* names[] = {"WM_PROTOCOLS",   "WM_TAKE_FOCUS",        "WM_DELETE_WINDOW",
-                           "_NET_WM_PING",   "WM_CHANGE_STATE",      "WM_STATE",
-                           "_NET_WM_WINDOW_TYPE", "_NET_WM_STATE",   "_NET_WM_STATE_HIDDEN",
-                           "_NET_WM_WINDOW_TYPE_NORMAL"};
-    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
-    Atom atoms[count];
-    XInternAtoms(display, const_cast<char**>(names), count, False, atoms);
-    XSync(display, False);
+    viewkit::internWindowManagerAtoms(display);
     XCloseDisplay(display);
 }
 } // namespace
@@ -70,7 +63,7 @@ void startGui()
         return;
     }
     juce::initialiseJuce_GUI();
-    internWindowManagerAtoms();
+    internAtomsOnDefaultDisplay();
     gMessageThread = new juce::SharedResourcePointer<juce::MessageThread>();
     gRunning = true;
 }
@@ -126,6 +119,12 @@ void HostGuiScope::processPendingEvents()
         return;
     const juce::MessageManagerLock lock; // immediate: this thread is the message thread now
     loop->loop->processPendingEvents();
+    // The loop only looks at the X socket. Events that Xlib already read into its queue (any
+    // round trip on the connection does that) leave the socket quiet, and would wait for the
+    // next input to arrive: a click or release would hang until the mouse moved again.
+    if (auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating())
+        if (::Display* display = windowSystem->getDisplay(); display != nullptr && XPending(display) > 0)
+            juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd(ConnectionNumber(display));
 }
 
 void processPendingEvents()

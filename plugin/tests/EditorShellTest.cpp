@@ -9,7 +9,8 @@
 #include "PreferencesManager.h"
 #include "QrTrap.h"
 #include "QuorAboutWindow.h"
-#include "QuorBand.h"
+#include "QuorBar.h"
+#include "QuorBarSoundMapWindow.h"
 #include "QuorGuiInterface.h"
 #include "QuorInterface.h"
 #include "QuorKeyboardPanel.h"
@@ -257,6 +258,7 @@ TEST_F(EditorShellTest,
 
     std::vector<int> widgetCalls;
     std::vector<int> treeCalls;
+    const int rebuildsAtOpen = edit->getToolbar()->getRebuildCount();
     constexpr int kCalls = 130;
     for (int call = 1; call <= kCalls; ++call)
     {
@@ -268,7 +270,7 @@ TEST_F(EditorShellTest,
             widgetCalls.push_back(call);
         if (q.updates != updates)
             treeCalls.push_back(call);
-        EXPECT_EQ(edit->getToolbar()->getProgramChangesSeen(), call);
+        EXPECT_EQ(edit->getToolbar()->getRebuildCount() - rebuildsAtOpen, call);
         gNow += 10;
     }
     // Due at calls 1, 5, 9, ...; the first two passes settle the closed trap door and end early.
@@ -286,10 +288,13 @@ TEST_F(EditorShellTest, ProgramChangesAndLearnRequestsFromOtherThreadsAreServedA
     TestQuorx q;
     QuorxEdit* edit = q.getInstrumentEditor();
     ASSERT_EQ(open(q), 1);
+    const int rebuildsAtOpen = edit->getToolbar()->getRebuildCount();
     edit->programChanged();
-    EXPECT_EQ(edit->getToolbar()->getProgramChangesSeen(), 0) << "nothing happens on the pushing thread";
+    EXPECT_EQ(edit->getToolbar()->getRebuildCount(), rebuildsAtOpen)
+        << "nothing happens on the pushing thread";
+    EXPECT_FALSE(edit->getToolbar()->isRebuildPending()) << "the editor keeps the mark until its idle";
     idle(q);
-    EXPECT_EQ(edit->getToolbar()->getProgramChangesSeen(), 1);
+    EXPECT_EQ(edit->getToolbar()->getRebuildCount(), rebuildsAtOpen + 1);
 
     ControlMapClient* client = edit->getQuorInterface()->getControlMapClient();
     ASSERT_NE(client, nullptr);
@@ -310,6 +315,43 @@ TEST_F(EditorShellTest, ProgramChangesAndLearnRequestsFromOtherThreadsAreServedA
     EXPECT_EQ(client->getPendingAssignmentCount(), 0);
     EXPECT_EQ(client->getControlId(500), 7);
     close(q);
+}
+
+// The instrument's pushes of the current program reach the toolbar through the GUI bridge: the first
+// edit marks the preset changed, a program change shows it clean again; each at the idle.
+TEST_F(EditorShellTest, ThePushesOfAnEditAndAProgramChangeReachTheToolbar)
+{
+    TestQuorx q;
+    QuorxEdit* edit = q.getInstrumentEditor();
+    ASSERT_EQ(open(q), 1);
+    idle(q);
+    QuorBar* bar = edit->getToolbar();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_FALSE(bar->isModified());
+    q.setParameter(515, 0.3f); // VOLUME, as the host automates it
+    EXPECT_TRUE(bar->isModified());
+    edit->programChanged();
+    idle(q);
+    EXPECT_FALSE(bar->isModified());
+    close(q);
+}
+
+// The toolbar's sound-map button drives the instrument's own sound map; the instrument closing it
+// with no window up, or with no editor open, reaches nothing released.
+TEST_F(EditorShellTest, TheToolbarsSoundMapIsTheInstruments)
+{
+    TestQuorx q;
+    QuorxEdit* edit = q.getInstrumentEditor();
+    edit->closeSoundMap();
+    ASSERT_EQ(open(q), 1);
+    auto* window = dynamic_cast<QuorBarSoundMapWindow*>(edit->getToolbar()->getSoundMap());
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->getSoundMapButton(), edit->getToolbar()->getControl(QuorBar::kSoundMap));
+    edit->closeSoundMap();
+    EXPECT_EQ(window->getPresetBrowserWindow(), nullptr);
+    idle(q);
+    close(q);
+    edit->closeSoundMap();
 }
 
 // --- Trap door -----------------------------------------------------------------------------------

@@ -1,12 +1,12 @@
 // The editor's shell in a real X11 window on an Xvfb of the test's own: the instrument's editor
 // opened by the host in its parent window, the window read back from the X server and compared
-// with the panel frame's offscreen picture and the toolbar band's background, on both pages, over
+// with the panel frame's offscreen picture and the toolbar's own drawing, on both pages, over
 // many close, close-again and reopen cycles.
 #include "TestQuorx.h"
 
 #include "AFrame.h"
 #include "BitmapManager.h"
-#include "QuorBand.h"
+#include "QuorBar.h"
 #include "QuorGuiInterface.h"
 #include "QuorPanel.h"
 #include "QuorxEdit.h"
@@ -37,7 +37,7 @@ constexpr int kBand = 21;
 constexpr int kPassMs = 15;
 constexpr int kMaxPasses = 400;
 constexpr int kCycles = 100;
-constexpr int kLearnControlsLeft = 868; // the learn button and menu at the band's right
+constexpr int kLearnControlsLeft = 868; // the learn button and menu near the toolbar's right
 constexpr int kLearnControlsRight = 914;
 
 class EditorShellWindow : public ::testing::Test
@@ -86,8 +86,8 @@ class EditorShellWindow : public ::testing::Test
     }
 
     // Why the window does not show the editor of the given height exactly as it drew it: the
-    // offscreen's picture below the band, the band's background (apart from the learn controls)
-    // in the band; empty when it does.
+    // offscreen's picture below the toolbar, the toolbar as it draws itself (apart from the learn
+    // controls) above; empty when it does.
     std::string shownAsDrawn(QuorxEdit* edit, int height)
     {
         const std::vector<::Window> children = viewkit_test::mappedChildren(display(), session->parent);
@@ -102,7 +102,12 @@ class EditorShellWindow : public ::testing::Test
         if (panelFrame == nullptr || panelFrame->getOffscreen() == nullptr)
             return "no offscreen yet";
         const juce::Image& offscreen = panelFrame->getOffscreen()->getImage();
-        const juce::Image& band = BitmapManager::getBitmap(QuorBand::kBackgroundId)->getImage();
+        QuorBar* bar = edit->getToolbar();
+        if (bar == nullptr)
+            return "no toolbar";
+        COffscreenContext barPicture(edit->getFrame(), QuorBar::kWidth, QuorBar::kHeight);
+        bar->draw(&barPicture);
+        const juce::Image& band = barPicture.getImage();
         const std::vector<uint32_t> shown = viewkit_test::readWindow(display(), children[0], 1008, height);
         if (shown.empty())
             return "the window cannot be read";

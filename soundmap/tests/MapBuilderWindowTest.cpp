@@ -13,79 +13,27 @@
 #include <fstream>
 #include <iterator>
 
-#include "X11TestSupport.h"
+#include "XvfbSuite.h"
 
 namespace fs = std::filesystem;
 using soundmap_test::FakeSoundMapSupport;
 
 namespace
 {
-// JUCE uses these atoms unchecked; a server without a window manager has none yet. The
-// connection stays open: when its last client leaves, the server resets and forgets them.
-Display* internWindowManagerAtoms(const std::string& displayName)
-{
-    Display* display = XOpenDisplay(displayName.c_str());
-    if (display == nullptr)
-        return nullptr;
-    const char* names[] = {"WM_PROTOCOLS",
-                           "WM_TAKE_FOCUS",
-                           "WM_DELETE_WINDOW",
-                           "_NET_WM_PING",
-                           "WM_CHANGE_STATE",
-                           "WM_STATE",
-                           "_NET_WM_WINDOW_TYPE",
-                           "_NET_WM_STATE",
-                           "_NET_WM_STATE_HIDDEN",
-                           "_NET_WM_WINDOW_TYPE_NORMAL",
-                           "_MOTIF_WM_HINTS",
-                           "_NET_WM_WINDOW_TYPE_COMBO",
-                           "_NET_WM_ALLOWED_ACTIONS",
-                           "_NET_FRAME_EXTENTS",
-                           "_NET_WM_STATE_FULLSCREEN",
-                           "KWM_WIN_DECORATION",
-                           "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                           "_WIN_HINTS",
-                           "_NET_WORKAREA"};
-    constexpr int count = (int)(sizeof(names) / sizeof(names[0]));
-    Atom atoms[count];
-    XInternAtoms(display, const_cast<char**>(names), count, 0, atoms);
-    XSync(display, 0);
-    return display;
-}
-
 std::string readBytes(const fs::path& file)
 {
     std::ifstream in(file, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-class OnDisplay : public ::testing::Test
+class OnDisplay : public soundmap_test::XvfbSuite
 {
   protected:
-    static void SetUpTestSuite()
-    {
-        server = new viewkit_test::Xvfb();
-        if (!server->running())
-            return;
-        ::setenv("DISPLAY", server->display().c_str(), 1);
-        atomHolder = internWindowManagerAtoms(server->display());
-        juce = new juce::ScopedJuceInitialiser_GUI();
-    }
-    static void TearDownTestSuite()
-    {
-        delete juce;
-        juce = nullptr;
-        if (atomHolder != nullptr)
-            XCloseDisplay(atomHolder);
-        atomHolder = nullptr;
-        delete server;
-        server = nullptr;
-        ::unsetenv("DISPLAY");
-    }
     void SetUp() override
     {
-        if (!server->running())
-            GTEST_SKIP() << "Xvfb is not available";
+        XvfbSuite::SetUp();
+        if (IsSkipped())
+            return;
         folder = quorxtest::TestDataRoot::path() / "Preferences" / "Quorx2" / "save";
         fs::create_directories(folder);
         for (int k = 0; k < 8; ++k)
@@ -93,24 +41,10 @@ class OnDisplay : public ::testing::Test
                               FakeSoundMapSupport::recordWith({{0, k / 8.0f}, {3, k % 2 * 0.5f}}));
     }
 
-    // Runs the message loop until done() or about 60 s.
-    static bool pumpUntil(const std::function<bool()>& done)
-    {
-        for (int i = 0; i < 3000 && !done(); ++i)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        return done();
-    }
-
-    static viewkit_test::Xvfb* server;
-    static juce::ScopedJuceInitialiser_GUI* juce;
-    static Display* atomHolder;
     fs::path folder;
     FakeSoundMapSupport support;
 };
 
-viewkit_test::Xvfb* OnDisplay::server = nullptr;
-juce::ScopedJuceInitialiser_GUI* OnDisplay::juce = nullptr;
-Display* OnDisplay::atomHolder = nullptr;
 } // namespace
 
 TEST_F(OnDisplay, CompletesAndReportsItOnTheMessageThread)

@@ -10,8 +10,8 @@
 #include "AAnim.h"
 #include "ADisplay.h"
 #include "ASwitch.h"
-#include "Artwork.h"
 #include "BitmapManager.h"
+#include "GeneratedPictures.h"
 #include "WidgetTestKit.h"
 #include "cbitmap.h"
 
@@ -25,44 +25,6 @@ using namespace widgettest;
 namespace
 {
 const CColor kBack{40, 40, 44, 255}; // TestEditor's panel
-
-// The generator's pictures written into a folder of their own, made the view kit's resource
-// folder, with the picture cache emptied before and after.
-class GeneratedPictures
-{
-  public:
-    GeneratedPictures()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("quorx-widget-pictures", ""))
-    {
-        folder.createDirectory();
-        std::string error;
-        loaded = fonts.load(juce::File(QUORX_ARTWORK_FONT_DIR), error);
-        for (const Artwork::Picture& p : Artwork::pictures())
-        {
-            juce::MemoryBlock png;
-            if (!Artwork::encode(Artwork::render(p, fonts), png))
-                loaded = false;
-            folder.getChildFile(Artwork::fileName(p.id)).replaceWithData(png.getData(), png.getSize());
-        }
-        BitmapManager::forgetAll();
-        CBitmap::setResourceFolder(folder.getFullPathName().toRawUTF8());
-    }
-    ~GeneratedPictures()
-    {
-        BitmapManager::forgetAll();
-        CBitmap::setResourceFolder("");
-        folder.deleteRecursively();
-    }
-    GeneratedPictures(const GeneratedPictures&) = delete;
-    GeneratedPictures& operator=(const GeneratedPictures&) = delete;
-
-    bool loaded = false;
-
-  private:
-    juce::File folder;
-    Artwork::Fonts fonts;
-};
 
 void writeSheet(COffscreenContext& screen, const char* name)
 {
@@ -147,7 +109,7 @@ bool framesDiffer(CBitmap* strip, int w, int h)
 
 TEST(WidgetPictures, ButtonsLampAndAnimationShowTheFramesOfTheirValues)
 {
-    GeneratedPictures pictures;
+    GeneratedPictures pictures("quorx-widget-pictures");
     ASSERT_TRUE(pictures.loaded);
     TestEditor e;
     struct Case
@@ -220,7 +182,7 @@ TEST(WidgetPictures, ButtonsLampAndAnimationShowTheFramesOfTheirValues)
 
 TEST(WidgetPictures, TheKeyboardShowsEachKeyFrameForTheNotesDown)
 {
-    GeneratedPictures pictures;
+    GeneratedPictures pictures("quorx-widget-pictures");
     ASSERT_TRUE(pictures.loaded);
     TestEditor e;
     constexpr int kx = 100, ky = 300;
@@ -270,7 +232,7 @@ TEST(WidgetPictures, TheKeyboardShowsEachKeyFrameForTheNotesDown)
 
 TEST(WidgetPictures, RibbonRangeFieldChoiceAndPopups)
 {
-    GeneratedPictures pictures;
+    GeneratedPictures pictures("quorx-widget-pictures");
     ASSERT_TRUE(pictures.loaded);
     TestClock clock;
     TestEditor e;

@@ -8,6 +8,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "X11TestSupport.h"
+#include "x11atoms.h"
 #undef KeyPress // Xlib's event code, not JUCE's class
 
 #include <functional>
@@ -51,34 +52,7 @@ class RealDialogs : public ControlFolder
     {
         display = XOpenDisplay(server->display().c_str());
         ASSERT_NE(display, nullptr);
-        const char* names[] = {"WM_PROTOCOLS",
-                               "WM_TAKE_FOCUS",
-                               "WM_DELETE_WINDOW",
-                               "_NET_WM_PING",
-                               "WM_CHANGE_STATE",
-                               "WM_STATE",
-                               "_NET_WM_WINDOW_TYPE",
-                               "_NET_WM_STATE",
-                               "_NET_WM_STATE_HIDDEN",
-                               "_NET_WM_WINDOW_TYPE_NORMAL",
-                               "KWM_WIN_DECORATION",
-                               "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
-                               "_MOTIF_WM_HINTS",
-                               "_NET_FRAME_EXTENTS",
-                               "_NET_WM_ACTION_CLOSE",
-                               "_NET_WM_ACTION_FULLSCREEN",
-                               "_NET_WM_ACTION_MINIMIZE",
-                               "_NET_WM_ACTION_RESIZE",
-                               "_NET_WM_ALLOWED_ACTIONS",
-                               "_NET_WM_STATE_ABOVE",
-                               "_NET_WM_STATE_FULLSCREEN",
-                               "_NET_WM_STATE_SKIP_TASKBAR",
-                               "_NET_WM_WINDOW_TYPE_COMBO",
-                               "_NET_WORKAREA",
-                               "_WIN_HINTS"};
-        for (const char* name : names)
-            XInternAtom(display, name, 0);
-        XSync(display, 0);
+        viewkit::internWindowManagerAtoms(display);
     }
 
     static juce::AlertWindow* shownDialog()

@@ -36,11 +36,12 @@ inline std::string findXvfb()
 // An Xvfb of this test's own. Displays are taken from a high range, never :0: a JUCE program whose
 // DISPLAY is unset connects to ":0.0", so a test server there would be joined by every other test
 // running meanwhile and end them with an X I/O error when it stops. A number another server holds
-// makes Xvfb exit at once, and the next one is tried.
+// makes Xvfb exit at once, and the next one is tried. resolutionDpi, when given, is what the
+// server reports (its default is 96).
 class Xvfb
 {
   public:
-    Xvfb()
+    explicit Xvfb(int resolutionDpi = 0) : dpi(resolutionDpi)
     {
         const std::string program = findXvfb();
         if (program.empty())
@@ -76,8 +77,12 @@ class Xvfb
             return;
         const std::string display = ":" + std::to_string(number);
         const std::string fd = std::to_string(fds[1]);
-        const char* argv[] = {program.c_str(), display.c_str(), "-displayfd", fd.c_str(), "-screen", "0",
-                              "1280x1024x24",  "-nolisten",     "tcp",        nullptr};
+        const std::string resolution = std::to_string(dpi);
+        std::vector<const char*> argv = {program.c_str(), display.c_str(), "-displayfd", fd.c_str(), "-screen",
+                                         "0",             "1280x1024x24",  "-nolisten",  "tcp"};
+        if (dpi > 0)
+            argv.insert(argv.end(), {"-dpi", resolution.c_str()});
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addclose(&actions, fds[0]);
@@ -85,7 +90,7 @@ class Xvfb
         posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
         pid_t child = -1;
         const int spawned =
-            posix_spawn(&child, program.c_str(), &actions, nullptr, const_cast<char**>(argv), environ);
+            posix_spawn(&child, program.c_str(), &actions, nullptr, const_cast<char**>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         ::close(fds[1]);
         if (spawned != 0)
@@ -117,6 +122,7 @@ class Xvfb
         name = ":" + answer.substr(0, answer.find('\n'));
     }
 
+    int dpi = 0;
     pid_t pid = -1;
     std::string name;
 };
