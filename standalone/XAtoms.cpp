@@ -1,7 +1,7 @@
 // The application's own X connection.
 #include "XAtoms.h"
 
-#include <X11/Xlib.h>
+#include "x11atoms.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -22,12 +22,7 @@ void internWindowManagerAtoms()
     gDisplay = XOpenDisplay(env);
     if (gDisplay == nullptr)
         return;
-    const char* names[] = {"WM_PROTOCOLS",        "WM_TAKE_FOCUS", "WM_DELETE_WINDOW",     "_NET_WM_PING",
-                           "WM_CHANGE_STATE",     "WM_STATE",      "_NET_WM_WINDOW_TYPE",  "_NET_WM_STATE",
-                           "_NET_WM_STATE_HIDDEN", "_NET_WM_WINDOW_TYPE_NORMAL", "_NET_WM_WINDOW_TYPE_DIALOG"};
-    constexpr int count = static_cast<int>(sizeof(names) / sizeof(names[0]));
-    Atom atoms[count];
-    XInternAtoms(gDisplay, const_cast<char**>(names), count, False, atoms);
+    viewkit::internWindowManagerAtoms(gDisplay);
     gWake = XInternAtom(gDisplay, "_QUORX_WAKE", False);
     // Left open: a server whose last client leaves resets and forgets its atoms before JUCE connects.
     XSync(gDisplay, False);

@@ -118,9 +118,18 @@ TEST(StandaloneStart, WithADisplayTheWarningBoxComesFirstAndItsButtonEndsTheAppl
     const ::Window box = waitForWindow(screen.display, "QUORX2 - Unable to load Plug-In");
     ASSERT_NE(box, 0u) << app->errText();
     EXPECT_TRUE(app->running()) << "the box waits for its button";
-    XSetInputFocus(screen.display, box, RevertToParent, CurrentTime);
-    pressKey(screen.display, XK_Return);
-    const std::optional<int> status = app->waitExit();
+    // A key sent before the box has taken the focus is lost: press again until it is taken. The
+    // box may be gone by a later round, so X errors are ignored meanwhile.
+    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    std::optional<int> status;
+    for (int i = 0; i < 20 && !status.has_value(); ++i)
+    {
+        XSetInputFocus(screen.display, box, RevertToParent, CurrentTime);
+        pressKey(screen.display, XK_Return);
+        status = app->waitExit(1.0);
+    }
+    XSync(screen.display, False);
+    XSetErrorHandler(previous);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
 }
@@ -300,6 +309,13 @@ TEST(StandaloneInstrument, ClosingSavesTheProgramAndPositionAndTheNextStartResto
     auto app = startApp(home);
     ::Window window = waitForMainWindow(screen.display);
     ASSERT_NE(window, 0u) << app->errText();
+    // The window takes its size and place once the plug-in's editor is in it: wait for that
+    // (the checks below tell what it came to, if it never does).
+    waitFor([&] {
+        const Geometry now = geometry(screen.display, window);
+        return viewkit_test::mappedChildren(screen.display, window).size() == 1u && now.width == 1008 &&
+               now.height == 608 + 24 && now.x == (1280 - 1008) / 2 && now.y == (1024 - 632) / 2;
+    });
     Geometry g = geometry(screen.display, window);
     EXPECT_EQ(g.width, 1008);
     EXPECT_EQ(g.height, 608 + 24);
