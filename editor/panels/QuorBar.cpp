@@ -244,6 +244,20 @@ void QuorBar::addNewAndDelete(MenuInfo& info, const char* newEntry, const char* 
     info.menu->addEntry(text);
 }
 
+// The sub-bank's preset names, in order; answers how many.
+long QuorBar::addPresetNames(COptionMenu* menu, int bank, int subBank)
+{
+    const long count = instrument->GetNbrInstrument(bank, subBank);
+    char name[kNameSize] = {};
+    for (long i = 0; i < count; ++i)
+    {
+        name[0] = '\0';
+        instrument->GetNomInstrument(name, i, bank, subBank);
+        addName(menu, name);
+    }
+    return count;
+}
+
 COptionMenu* QuorBar::buildPresetMenu(int bank, int subBank, bool current, bool writable)
 {
     MenuInfo info;
@@ -251,14 +265,7 @@ COptionMenu* QuorBar::buildPresetMenu(int bank, int subBank, bool current, bool 
     info.subBank = subBank;
     info.menu = newMenu(kPresetMenu, kMenuRect[2], BitmapManager::getBitmap(137),
                         BitmapManager::getBitmap(138), kMenuStyle);
-    info.count = instrument->GetNbrInstrument(bank, subBank);
-    char name[kNameSize] = {};
-    for (long i = 0; i < info.count; ++i)
-    {
-        name[0] = '\0';
-        instrument->GetNomInstrument(name, i, bank, subBank);
-        addName(info.menu, name);
-    }
+    info.count = addPresetNames(info.menu, bank, subBank);
     if (writable)
     {
         char currentName[kNameSize] = {};
@@ -313,14 +320,7 @@ COptionMenu* QuorBar::buildPresetSaveMenu(int bank, int subBank)
     info.subBank = subBank;
     info.menu = newMenu(kPresetSave, kMenuRect[2], BitmapManager::getBitmap(137),
                         BitmapManager::getBitmap(137), kNoTextMenuStyle);
-    info.count = instrument->GetNbrInstrument(bank, subBank);
-    char name[kNameSize] = {};
-    for (long i = 0; i < info.count; ++i)
-    {
-        name[0] = '\0';
-        instrument->GetNomInstrument(name, i, bank, subBank);
-        addName(info.menu, name);
-    }
+    info.count = addPresetNames(info.menu, bank, subBank);
     info.menu->addEntry("");
     info.newIndex = info.menu->getNbEntries();
     info.menu->addEntry(kNewPresetEntry);

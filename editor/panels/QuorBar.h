@@ -165,6 +165,7 @@ class QuorBar : public CViewContainer,
         long deleteIndex = -1; // "Delete ..." entry, -1 when not offered
     };
     static void addNewAndDelete(MenuInfo& info, const char* newEntry, const char* what, const char* currentName);
+    long addPresetNames(COptionMenu* menu, int bank, int subBank);
 
     void createComponents();
     void deleteComponents();
