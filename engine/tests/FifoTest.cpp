@@ -1,5 +1,6 @@
 // The output FIFO: block rendering on demand, delivery to every output, adding, panic.
 #include "Allocations.h"
+#include "FifoCommun.h"
 #include "MoteurTest.h"
 #include "QuorTestAccess.h"
 
@@ -8,50 +9,6 @@
 #include <cmath>
 #include <functional>
 
-namespace
-{
-constexpr int64_t kB = 44;
-constexpr float kSentinelle = 7.0f;
-
-// sqrt(balance 0.5) * level 0.5 * master 1: line I's gain of a slot at its start values.
-const float kGainLigne = std::sqrt(0.5f) * 0.5f;
-
-// Makes slot `slot` sound with amplifier I giving `base + k / 1000` at sample k of every block.
-void SignalVoie(CQuor& q, int64_t slot, float base, bool sec)
-{
-    // The signal is written straight into amplifier I's output: the oscillators are unplugged
-    // from both amplifiers, so that no amplifier runs and overwrites it.
-    for (int64_t p = 0; p < kNbrPositions; ++p)
-    {
-        q.LibereConnectionEntree(57, -1, p);
-        q.LibereConnectionEntree(64, -1, p);
-    }
-    for (int line = 0; line < 2; ++line) // a bank that stops clears its outputs once
-        CQuorTestAccess::Vca(q, line).GestionVca(nullptr);
-    CQuorTestAccess::FaisSonner(q, slot);
-    float* amp = CQuorTestAccess::SortieVca(q, 0, slot);
-    for (int64_t k = 0; k < kB; ++k)
-        amp[k] = base + static_cast<float>(k) / 1000.0f;
-    if (sec)
-        CQuorTestAccess::Envois(q, slot, 0, 0);
-}
-
-float SignalAttendu(float base, int64_t k)
-{
-    return kGainLigne * (base + static_cast<float>(k % kB) / 1000.0f);
-}
-
-class Fifo : public ::testing::Test
-{
-  protected:
-    void SetUp() override
-    {
-        q = NouveauMoteur();
-        ASSERT_NE(q, nullptr);
-    }
-    std::unique_ptr<CQuor> q;
-};
-} // namespace
 
 TEST_F(Fifo, FirstRequestsFromAnEmptyFifo)
 {
@@ -156,47 +113,6 @@ TEST(FifoCanaux, ChannelCountOneWritesNoRightChannel)
     EXPECT_NE(s.buf[0][0], kSentinelle);
     for (float v : s.buf[1])
         ASSERT_EQ(v, kSentinelle);
-}
-
-TEST_F(Fifo, VoiceOutputCarriesItsSlotsAndTheFourCardsShareIt)
-{
-    if (!kMultiSortie)
-        GTEST_SKIP() << "the stereo build has no voice outputs";
-    SignalVoie(*q, 3, 0.2f, true);
-    SignalVoie(*q, 3 + 8, 0.1f, true); // card 1 of position 3
-    Sorties s(44);
-    ASSERT_EQ(Tire(*q, s, 0, 44), 44);
-    for (int64_t k = 0; k < 44; ++k)
-    {
-        ASSERT_NEAR(s.buf[2 + 3][k], SignalAttendu(0.2f, k) + SignalAttendu(0.1f, k), 1e-6f) << k;
-        ASSERT_EQ(s.buf[2 + 2][k], 0.0f);
-    }
-}
-
-TEST_F(Fifo, AbsentVoiceOutputStillAdvancesItsFifo)
-{
-    if (!kMultiSortie)
-        GTEST_SKIP() << "the stereo build has no voice outputs";
-    SignalVoie(*q, 3, 0.2f, true);
-    SignalVoie(*q, 5, 0.4f, true);
-    Sorties s(10);
-    ASSERT_EQ(Tire(*q, s, 0, 10), 10);
-    EXPECT_NEAR(s.buf[2 + 3][0], SignalAttendu(0.2f, 0), 1e-6f);
-
-    Sorties trou(10, kSentinelle);
-    trou.ptr[2 + 3] = nullptr;
-    ASSERT_EQ(Tire(*q, trou, 0, 10), 10);
-    for (int64_t k = 0; k < 10; ++k)
-    {
-        EXPECT_NEAR(trou.buf[2 + 5][k], SignalAttendu(0.4f, 10 + k), 1e-6f) << "other voices are delivered";
-        EXPECT_NE(trou.buf[0][k], kSentinelle) << "the master is delivered";
-        EXPECT_EQ(trou.buf[2 + 3][k], kSentinelle);
-    }
-
-    Sorties apres(10);
-    ASSERT_EQ(Tire(*q, apres, 0, 10), 10);
-    for (int64_t k = 0; k < 10; ++k)
-        EXPECT_NEAR(apres.buf[2 + 3][k], SignalAttendu(0.2f, 20 + k), 1e-6f) << "no stale samples, " << k;
 }
 
 TEST_F(Fifo, AfterPanicOwedSamplesAreZerosAndTheNextBlockIsSilent)

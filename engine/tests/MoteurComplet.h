@@ -1,6 +1,7 @@
 // Whole-engine set-ups shared by the engine tests and the benchmarks: the smallest message set
-// that makes a position play, and the heaviest patch (both lines through high-pass, low-pass and
-// mixer, LFOs, matrix, ring bus, chorus, delay and the expression stage all working).
+// that makes a position play, the heaviest patch (both lines through high-pass, low-pass and
+// mixer, LFOs, matrix, ring bus, chorus, delay and the expression stage all working), and a
+// render of every output over many host blocks.
 #pragma once
 
 #include "MoteurTest.h"
@@ -265,3 +266,19 @@ class ReglageMoteur
     ParamQuor p;
     CQuor& q;
 };
+
+// Pulls `n` samples of every output, one host block of `bloc` samples at a time.
+inline std::vector<std::vector<float>> Rend(CQuor& q, int64_t n, int64_t bloc = 64)
+{
+    std::vector<std::vector<float>> sortie(kSortiesMax);
+    Sorties s(bloc);
+    int64_t fait = 0;
+    while (fait < n)
+    {
+        const int64_t k = Tire(q, s, 0, std::min(bloc, n - fait));
+        for (int64_t o = 0; o < kSortiesMax; ++o)
+            sortie[o].insert(sortie[o].end(), s.buf[o].begin(), s.buf[o].begin() + k);
+        fait += k;
+    }
+    return sortie;
+}

@@ -1,5 +1,5 @@
 // The whole engine driven as the instrument drives it: keys played at their pitch with the
-// envelope shaping them, the voice outputs of the ten-output build, no allocation while rendering
+// envelope shaping them, no allocation while rendering
 // with everything on, a clean tail (finite, no subnormals) long after loud notes, and the same
 // samples whether the banks render their slots one by one or side by side.
 #include "Allocations.h"
@@ -21,22 +21,6 @@ int64_t BlocHote(CQuor& q, Sorties& s, int64_t n)
     while (fait < n)
         fait += Tire(q, s, fait, n - fait);
     return fait;
-}
-
-// Pulls `n` samples of every output, one host block of `bloc` samples at a time.
-std::vector<std::vector<float>> Rend(CQuor& q, int64_t n, int64_t bloc = 64)
-{
-    std::vector<std::vector<float>> sortie(kSortiesMax);
-    Sorties s(bloc);
-    int64_t fait = 0;
-    while (fait < n)
-    {
-        const int64_t k = Tire(q, s, 0, std::min(bloc, n - fait));
-        for (int64_t o = 0; o < kSortiesMax; ++o)
-            sortie[o].insert(sortie[o].end(), s.buf[o].begin(), s.buf[o].begin() + k);
-        fait += k;
-    }
-    return sortie;
 }
 
 // Peak of each window of `w` samples.
@@ -135,40 +119,6 @@ TEST(MoteurComplet, AKeyPlaysAtItsPitchShapedByTheEnvelope)
                 EXPECT_EQ(MaxAbs(tenue[o]), 0.0f) << c.what << ": output " << o;
         }
     }
-}
-
-// Voice outputs are dry: with every slot sent through the ring bus, chorus and delay, the voice
-// output of a position ends with its note while the master still carries the echoes.
-TEST(MoteurComplet, VoiceOutputsCarryOnlyTheirPositionDry)
-{
-    if constexpr (!kMultiSortie)
-        GTEST_SKIP() << "ten-output build only";
-    auto q = NouveauMoteur();
-    ASSERT_NE(q, nullptr);
-    ReglageMoteur r(*q);
-    r.Complet(1);
-    const size_t fs = 44100;
-    r.On(64, 110);
-    const auto tenue = Rend(*q, static_cast<int64_t>(fs / 2));
-    int64_t position = -1;
-    for (int64_t p = 0; p < kNbrPositions; ++p)
-        if (q->GetCarteActive(p) > 0)
-            position = p;
-    ASSERT_GE(position, 0);
-    r.Off(64);
-    const auto relache = Rend(*q, static_cast<int64_t>(fs));
-
-    for (int64_t p = 0; p < kNbrPositions; ++p)
-    {
-        const float crete = MaxAbs(tenue[2 + p]);
-        if (p == position)
-            EXPECT_GT(crete, 1e-2f) << p;
-        else
-            EXPECT_EQ(crete, 0.0f) << p;
-    }
-    const size_t fin = relache[0].size() - fs / 10; // the last 100 ms
-    EXPECT_EQ(MaxAbs(relache[2 + position], fin), 0.0f) << "the voice output ends with its note";
-    EXPECT_GT(MaxAbs(relache[0], fin), 1e-3f) << "the master keeps the delay's echoes";
 }
 
 // Everything on (both lines through every stage, LFOs, matrix, ring bus, chorus, delay, wah and
