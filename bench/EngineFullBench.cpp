@@ -7,6 +7,7 @@
 // which the control shows.
 #include "MoteurComplet.h"
 #include "QuorTestAccess.h"
+#include "Vecteur.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,6 +111,15 @@ void MoteurComplet(benchmark::State& state)
     state.SetLabel(std::to_string(voix) + " slots, " + std::to_string(state.range(1)) + " Hz");
 }
 
+// The same with the eight-lane code only, as on a processor without AVX-512.
+void MoteurCompletAvx2(benchmark::State& state)
+{
+    const int avant = LargeurVecteursImposee();
+    LargeurVecteursImposee() = 8;
+    MoteurComplet(state);
+    LargeurVecteursImposee() = avant;
+}
+
 // The machine's own spread: the same fixed chain of arithmetic every "block" (no memory traffic,
 // no data-dependent branch), timed as the engine's blocks are. Its worst block against its median
 // is what the machine adds to any block of that length, whatever the engine does.
@@ -132,6 +142,10 @@ void GigueMachine(benchmark::State& state)
 BENCHMARK(MoteurComplet)
     ->ArgNames({"slots", "fs"})
     ->ArgsProduct({{1, 8, 32}, {44100, 96000}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(MoteurCompletAvx2)
+    ->ArgNames({"slots", "fs"})
+    ->ArgsProduct({{8, 32}, {44100}})
     ->Unit(benchmark::kMicrosecond);
 // About 25 and 100 us a block on a 4 GHz core.
 BENCHMARK(GigueMachine)->ArgName("steps")->Arg(12000)->Arg(48000)->Unit(benchmark::kMicrosecond);

@@ -88,7 +88,23 @@ inline float PasLissage(float y, float cible, float c)
     return AntiDenormal(y - (y - cible) * c);
 }
 
-// The engine's random source: x <- (4 k x)(1 - x) in double precision, never exactly 0 or 1.
+// The logistic map x <- (c x)(1 - x) in double precision, the engine's random sources and the
+// oscillators' noise. With c just under 4 it is chaotic on (0, 1); rounding can still land it on
+// 0 or 1, its fixed points, so it is held just inside them. The oscillator bank's vector forms make
+// these same operations lane by lane.
+constexpr double kLogistiqueBas = 1e-6;
+constexpr double kLogistiqueHaut = 0.999999;
+inline double PasLogistique(double x, double c)
+{
+    x = (c * x) * (1.0 - x);
+    if (x == 0.0)
+        x = kLogistiqueBas;
+    else if (x == 1.0)
+        x = kLogistiqueHaut;
+    return x;
+}
+
+// The engine's random source: the logistic map with c = 4 k.
 struct CLogistique
 {
     double x = 0.1;
@@ -102,11 +118,7 @@ struct CLogistique
 
     double Suivant()
     {
-        x = (4.0 * k * x) * (1.0 - x);
-        if (x == 0.0)
-            x = 1e-6;
-        else if (x == 1.0)
-            x = 0.999999;
+        x = PasLogistique(x, 4.0 * k);
         return x;
     }
 };
@@ -155,10 +167,26 @@ bool ChoisitGeometrie(const Record* p, bool propreId, int64_t voiesDefaut, int64
 }
 
 // Moves the last G elements of the previous block into the guard before a new block is written.
+// Copied inline, 16 bytes at a time: guards are a few elements and a library call costs more
+// than the copy. The guard lies below the samples it takes, so a forward copy stays right where
+// the two overlap.
 template <class T> void DecaleGarde(T* data, int64_t garde, int64_t bloc)
 {
-    if (data != nullptr && garde > 0)
-        std::memmove(data - garde, data + bloc - garde, static_cast<size_t>(garde) * sizeof(T));
+    if (data == nullptr || garde <= 0)
+        return;
+    static_assert(16 % sizeof(T) == 0, "whole elements in a 16-byte piece");
+    constexpr int64_t kParMorceau = 16 / static_cast<int64_t>(sizeof(T));
+    T* const d = data - garde;
+    const T* const s = data + bloc - garde;
+    int64_t i = 0;
+    for (; i + kParMorceau <= garde; i += kParMorceau)
+    {
+        unsigned char morceau[16];
+        std::memcpy(morceau, s + i, sizeof morceau);
+        std::memcpy(d + i, morceau, sizeof morceau);
+    }
+    for (; i < garde; ++i)
+        d[i] = s[i];
 }
 
 // First sample of the source's current block, 0 for a source without float data.

@@ -2,6 +2,7 @@
 #include "EQBand.h"
 
 #include "CommunMoteur.h"
+#include "Vecteur.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,35 +33,6 @@ constexpr uint32_t kDitherA4 = kDitherA * kDitherA * kDitherA * kDitherA;
 constexpr uint32_t kDitherC4 =
     kDitherC * (1u + kDitherA + kDitherA * kDitherA + kDitherA * kDitherA * kDitherA);
 
-// The next n states of the sequence into u, as four interleaved sequences.
-void SuiteDither(uint32_t& etat, uint32_t* u, int64_t n)
-{
-    int64_t i = 0;
-    if (n >= 4)
-    {
-        uint32_t a = etat * kDitherA + kDitherC;
-        uint32_t b = a * kDitherA + kDitherC;
-        uint32_t c = b * kDitherA + kDitherC;
-        uint32_t e = c * kDitherA + kDitherC;
-        for (; i + 4 <= n; i += 4)
-        {
-            u[i] = a;
-            u[i + 1] = b;
-            u[i + 2] = c;
-            u[i + 3] = e;
-            a = a * kDitherA4 + kDitherC4;
-            b = b * kDitherA4 + kDitherC4;
-            c = c * kDitherA4 + kDitherC4;
-            e = e * kDitherA4 + kDitherC4;
-        }
-        etat = u[i - 1];
-    }
-    for (; i < n; ++i)
-    {
-        etat = etat * kDitherA + kDitherC;
-        u[i] = etat;
-    }
-}
 } // namespace
 
 // 20 kHz, or just below half the sample rate where that is lower: at and beyond Nyquist the
@@ -206,6 +178,197 @@ bool EQBand::Glisse()
     return g || f || q;
 }
 
+#if QUORX_V4_SSE2
+namespace
+{
+// The low 32 bits of each lane times k (SSE2 has no 32-bit lane product): even and odd lanes
+// through the 64-bit products.
+inline __m128i MulBas32(__m128i a, __m128i k)
+{
+    const __m128i pair = _mm_mul_epu32(a, k);
+    const __m128i impair = _mm_mul_epu32(_mm_srli_epi64(a, 32), k);
+    return _mm_unpacklo_epi32(_mm_shuffle_epi32(pair, _MM_SHUFFLE(0, 0, 2, 0)),
+                              _mm_shuffle_epi32(impair, _MM_SHUFFLE(0, 0, 2, 0)));
+}
+} // namespace
+
+// One band's stream through the fused loop: the feed-forward part of four samples at a time,
+// four lanes wide (the same single-precision operations as the scalar form, lane by lane), and
+// the recursion sample by sample.
+struct EQBand::Flux
+{
+    float b0, b1, b2, a1, a2, gain;
+    float y1, y2;
+    __m128 vb0, vb1, vb2, vgain;
+    __m128 xPrec;             // lanes 2 and 3: the inputs two and one samples back
+    __m128i etats, etatsPrec; // dither states of the next four samples, and of the four before
+    const float* in;
+    float* out;
+
+    Flux() = default;
+    Flux(const EQBand& e, const float* entree, float g, float* sortie)
+        : b0(e.mB0), b1(e.mB1), b2(e.mB2), a1(e.mA1), a2(e.mA2), gain(g), y1(e.mY1L), y2(e.mY2L),
+          in(entree), out(sortie)
+    {
+        vb0 = _mm_set1_ps(b0);
+        vb1 = _mm_set1_ps(b1);
+        vb2 = _mm_set1_ps(b2);
+        vgain = _mm_set1_ps(g);
+        xPrec = _mm_setr_ps(0.0f, 0.0f, e.mX2L, e.mX1L);
+        uint32_t d = static_cast<uint32_t>(e.mDither);
+        uint32_t u[4];
+        for (uint32_t& v : u)
+            v = d = d * kDitherA + kDitherC;
+        etats = _mm_setr_epi32(static_cast<int32_t>(u[0]), static_cast<int32_t>(u[1]),
+                               static_cast<int32_t>(u[2]), static_cast<int32_t>(u[3]));
+        etatsPrec = _mm_set1_epi32(e.mDither);
+    }
+    // b0 x + b1 x1 + b2 x2 of samples i..i+3.
+    __m128 Avant(int64_t i)
+    {
+        const __m128 dither = _mm_mul_ps(_mm_mul_ps(_mm_cvtepi32_ps(etats), _mm_set1_ps(4.656613e-10f)),
+                                         _mm_set1_ps(1e-20f));
+        etatsPrec = etats;
+        etats = _mm_add_epi32(MulBas32(etats, _mm_set1_epi32(static_cast<int32_t>(kDitherA4))),
+                              _mm_set1_epi32(static_cast<int32_t>(kDitherC4)));
+        const __m128 x = _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(in + i), vgain), dither);
+        const __m128 t = _mm_shuffle_ps(xPrec, x, _MM_SHUFFLE(0, 0, 3, 3));
+        const __m128 x1 = _mm_shuffle_ps(t, x, _MM_SHUFFLE(2, 1, 2, 0));
+        const __m128 x2 = _mm_shuffle_ps(xPrec, x, _MM_SHUFFLE(1, 0, 3, 2));
+        xPrec = x;
+        return _mm_add_ps(_mm_add_ps(_mm_mul_ps(vb0, x), _mm_mul_ps(vb1, x1)), _mm_mul_ps(vb2, x2));
+    }
+    template <bool kAdd> void Pas(float avant, int64_t i)
+    {
+        const float y = avant - a1 * y1 - a2 * y2;
+        y2 = y1;
+        y1 = y;
+        out[i] = kAdd ? out[i] + y : y;
+    }
+    // The last n % 4 samples from i, one by one (the dither states of the next group serve).
+    template <bool kAdd> void Fin(int64_t i, int64_t n)
+    {
+        alignas(16) float x[4];
+        alignas(16) uint32_t u[4];
+        _mm_store_ps(x, xPrec);
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), etats);
+        float x1 = x[3], x2 = x[2];
+        for (int64_t k = 0; i + k < n; ++k)
+        {
+            const float xi = in[i + k] * gain + DitherValeur(u[k]);
+            Pas<kAdd>(b0 * xi + b1 * x1 + b2 * x2, i + k);
+            x2 = x1;
+            x1 = xi;
+        }
+        x[2] = x2;
+        x[3] = x1;
+        xPrec = _mm_load_ps(x);
+        if (i < n)
+            etatsPrec = _mm_set1_epi32(static_cast<int32_t>(u[n - i - 1]));
+    }
+    void Range(EQBand& e) const
+    {
+        alignas(16) float x[4];
+        alignas(16) uint32_t u[4];
+        _mm_store_ps(x, xPrec);
+        _mm_store_si128(reinterpret_cast<__m128i*>(u), etatsPrec);
+        e.mX2L = x[2];
+        e.mX1L = x[3];
+        e.mY1L = y1;
+        e.mY2L = y2;
+        e.mDither = static_cast<int32_t>(u[3]);
+    }
+};
+
+// K bands at once. Each recursion is a chain of dependent steps: the feed-forward part of the
+// next four samples and the other bands' steps run in its shadow, so the whole takes about the
+// time of one chain.
+template <int K, bool kAdd> void EQBand::Fusion(Flux* flux, int64_t n)
+{
+    // A local copy: the stores into the outputs cannot touch it, so the state stays in registers.
+    Flux f[K];
+    for (int k = 0; k < K; ++k)
+        f[k] = flux[k];
+    const int64_t groupes = n / 4;
+    __m128 avant[K];
+    if (groupes > 0)
+        for (int k = 0; k < K; ++k)
+            avant[k] = f[k].Avant(0);
+    for (int64_t g = 0; g < groupes; ++g)
+    {
+        const int64_t i = 4 * g;
+        __m128 suivant[K];
+        if (g + 1 < groupes)
+            for (int k = 0; k < K; ++k)
+                suivant[k] = f[k].Avant(i + 4);
+        alignas(16) float a[K][4];
+        for (int k = 0; k < K; ++k)
+            _mm_store_ps(a[k], avant[k]);
+        for (int j = 0; j < 4; ++j)
+            for (int k = 0; k < K; ++k)
+                f[k].template Pas<kAdd>(a[k][j], i + j);
+        for (int k = 0; k < K; ++k)
+            avant[k] = suivant[k];
+    }
+    for (int k = 0; k < K; ++k)
+    {
+        f[k].template Fin<kAdd>(4 * groupes, n);
+        flux[k] = f[k];
+    }
+}
+
+template <bool kAdd> void EQBand::Mono(const float* in, float gain, float* out, int64_t n)
+{
+    Glisse();
+    Flux f(*this, in, gain, out);
+    Fusion<1, kAdd>(&f, n);
+    f.Range(*this);
+}
+
+void EQBand::ProcessScaledPaire(EQBand& a, const float* inA, float gainA, float* outA, EQBand& b,
+                                const float* inB, float gainB, float* outB, int64_t n)
+{
+    a.Glisse();
+    b.Glisse();
+    Flux f[2] = {Flux(a, inA, gainA, outA), Flux(b, inB, gainB, outB)};
+    Fusion<2, false>(f, n);
+    f[0].Range(a);
+    f[1].Range(b);
+}
+#else
+namespace
+{
+// The next n states of the sequence into u, as four interleaved sequences.
+void SuiteDither(uint32_t& etat, uint32_t* u, int64_t n)
+{
+    int64_t i = 0;
+    if (n >= 4)
+    {
+        uint32_t a = etat * kDitherA + kDitherC;
+        uint32_t b = a * kDitherA + kDitherC;
+        uint32_t c = b * kDitherA + kDitherC;
+        uint32_t e = c * kDitherA + kDitherC;
+        for (; i + 4 <= n; i += 4)
+        {
+            u[i] = a;
+            u[i + 1] = b;
+            u[i + 2] = c;
+            u[i + 3] = e;
+            a = a * kDitherA4 + kDitherC4;
+            b = b * kDitherA4 + kDitherC4;
+            c = c * kDitherA4 + kDitherC4;
+            e = e * kDitherA4 + kDitherC4;
+        }
+        etat = u[i - 1];
+    }
+    for (; i < n; ++i)
+    {
+        etat = etat * kDitherA + kDitherC;
+        u[i] = etat;
+    }
+}
+} // namespace
+
 // One band's recursion over a piece of the block. The inputs and the feed-forward sum
 // b0 x + b1 x1 + b2 x2 do not depend on the output, so they run element-wise ahead of the
 // recursion, which keeps only its own terms; its outputs replace the sums in place.
@@ -321,6 +484,7 @@ void EQBand::ProcessScaledPaire(EQBand& a, const float* inA, float gainA, float*
     ca.Range(a);
     cb.Range(b);
 }
+#endif
 
 void EQBand::Process(const float* in, float* out, int64_t n)
 {

@@ -55,6 +55,8 @@ class EQBand
 
   private:
     struct Chaine;
+    struct Flux;
+    template <int K, bool kAdd> static void Fusion(Flux* f, int64_t n);
     bool Glisse();
     template <bool kAdd> void Mono(const float* in, float gain, float* out, int64_t n);
 

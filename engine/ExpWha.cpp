@@ -340,22 +340,43 @@ void CExpWha::WhaQuatre(const Coefs& c, Memoire* m, float* const* blocs, int64_t
     }
     const __m256d b0 = _mm256_set1_pd(c.b0), b1 = _mm256_set1_pd(c.b1), b2 = _mm256_set1_pd(c.b2);
     const __m256d a1 = _mm256_set1_pd(c.a1), a2 = _mm256_set1_pd(c.a2), niveau = _mm256_set1_pd(kNiveauWha);
-    for (int64_t i = 0; i < n; ++i)
+    const auto pas = [&](int64_t v, __m128 xf)
+    {
+        const __m256d x = _mm256_cvtps_pd(xf);
+        __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), _mm256_mul_pd(b1, x1[v]));
+        y = _mm256_add_pd(y, _mm256_mul_pd(b2, x2[v]));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(a1, y1[v]));
+        y = _mm256_sub_pd(y, _mm256_mul_pd(a2, y2[v]));
+        x2[v] = x1[v];
+        x1[v] = x;
+        y2[v] = y1[v];
+        y1[v] = y;
+        return _mm256_cvtpd_ps(_mm256_mul_pd(niveau, y));
+    };
+    // Four samples at a time: four loads and a transpose bring them in, one transpose and four
+    // stores take them out, where lane-by-lane inserts and extracts would crowd the shuffle port.
+    // A vector's lanes are all read before any is written: empty lanes read the last slot.
+    int64_t i = 0;
+    for (; i + 4 <= n; i += 4)
     {
         for (int64_t v = 0; v < nv; ++v)
         {
-            const __m256d x =
-                _mm256_cvtps_pd(_mm_setr_ps(in[v][0][i], in[v][1][i], in[v][2][i], in[v][3][i]));
-            __m256d y = _mm256_add_pd(_mm256_mul_pd(b0, x), _mm256_mul_pd(b1, x1[v]));
-            y = _mm256_add_pd(y, _mm256_mul_pd(b2, x2[v]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(a1, y1[v]));
-            y = _mm256_sub_pd(y, _mm256_mul_pd(a2, y2[v]));
-            x2[v] = x1[v];
-            x1[v] = x;
-            y2[v] = y1[v];
-            y1[v] = y;
+            __m128 r0 = _mm_loadu_ps(in[v][0] + i), r1 = _mm_loadu_ps(in[v][1] + i),
+                   r2 = _mm_loadu_ps(in[v][2] + i), r3 = _mm_loadu_ps(in[v][3] + i);
+            _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+            __m128 o0 = pas(v, r0), o1 = pas(v, r1), o2 = pas(v, r2), o3 = pas(v, r3);
+            _MM_TRANSPOSE4_PS(o0, o1, o2, o3);
+            const __m128 o[4] = {o0, o1, o2, o3};
+            for (int64_t j = 0; j < 4 && 4 * v + j < nbr; ++j)
+                _mm_storeu_ps(blocs[4 * v + j] + i, o[j]);
+        }
+    }
+    for (; i < n; ++i)
+    {
+        for (int64_t v = 0; v < nv; ++v)
+        {
             alignas(16) float o[4];
-            _mm_store_ps(o, _mm256_cvtpd_ps(_mm256_mul_pd(niveau, y)));
+            _mm_store_ps(o, pas(v, _mm_setr_ps(in[v][0][i], in[v][1][i], in[v][2][i], in[v][3][i])));
             for (int64_t j = 0; j < 4 && 4 * v + j < nbr; ++j)
                 blocs[4 * v + j][i] = o[j];
         }

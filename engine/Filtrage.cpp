@@ -481,7 +481,7 @@ struct PaireTanh
 {
     float t, d;
 };
-struct TablePaires
+struct alignas(16) TablePaires // a pair is read as one eight-byte word
 {
     PaireTanh p[49];
 };
@@ -549,31 +549,35 @@ inline void ChargeTanh(V4I j, V4F& a, V4F& b)
 #pragma GCC target("avx2")
 namespace noyau8
 {
-// Entry and step j (0..48) of every lane: permutes within each vector of eight, then blends on
-// the bits 3, 4 and 5 of j (gathers are slow on some processors).
-inline __m256 Choisit(const float* tab, __m256i j, __m256 b3, __m256 b4, __m256 b5)
-{
-    const __m256 p0 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab), j);
-    const __m256 p1 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 8), j);
-    const __m256 p2 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 16), j);
-    const __m256 p3 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 24), j);
-    const __m256 p4 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 32), j);
-    const __m256 p5 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 40), j);
-    const __m256 p6 = _mm256_permutevar8x32_ps(_mm256_load_ps(tab + 48), j);
-    const __m256 q0 = _mm256_blendv_ps(p0, p1, b3);
-    const __m256 q1 = _mm256_blendv_ps(p2, p3, b3);
-    const __m256 q2 = _mm256_blendv_ps(p4, p5, b3);
-    const __m256 r0 = _mm256_blendv_ps(q0, q1, b4);
-    const __m256 r1 = _mm256_blendv_ps(q2, p6, b4);
-    return _mm256_blendv_ps(r0, r1, b5);
-}
+// Entry and step j (0..48) of every lane. The feedback's |y4| stays below 16 / 7.5 nearly always:
+// then two permutes of the first sixteen entries and a blend on bit 3 of j do it. Otherwise the
+// lanes' pairs are loaded one by one, which costs fewer shuffles than permuting all seven vectors
+// of eight and blending them (gathers are slow on some processors).
 inline void ChargeTanh(V8I j, V8F& a, V8F& b)
 {
-    const __m256 b3 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 28));
-    const __m256 b4 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 27));
-    const __m256 b5 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 26));
-    a.v = Choisit(kTanhVecteurs.t, j.v, b3, b4, b5);
-    b.v = Choisit(kTanhVecteurs.d, j.v, b3, b4, b5);
+    if (_mm256_testz_si256(j.v, _mm256_set1_epi32(~15)))
+    {
+        const __m256 b3 = _mm256_castsi256_ps(_mm256_slli_epi32(j.v, 28));
+        const float* t = kTanhVecteurs.t;
+        const float* d = kTanhVecteurs.d;
+        a.v = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(t), j.v),
+                               _mm256_permutevar8x32_ps(_mm256_load_ps(t + 8), j.v), b3);
+        b.v = _mm256_blendv_ps(_mm256_permutevar8x32_ps(_mm256_load_ps(d), j.v),
+                               _mm256_permutevar8x32_ps(_mm256_load_ps(d + 8), j.v), b3);
+        return;
+    }
+    alignas(32) int32_t i[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(i), j.v);
+    const double* p = reinterpret_cast<const double*>(&kPairesTanh.p[0].t); // (entry, step) as one word
+    const __m128d p01 = _mm_loadh_pd(_mm_load_sd(p + i[0]), p + i[1]);
+    const __m128d p23 = _mm_loadh_pd(_mm_load_sd(p + i[2]), p + i[3]);
+    const __m128d p45 = _mm_loadh_pd(_mm_load_sd(p + i[4]), p + i[5]);
+    const __m128d p67 = _mm_loadh_pd(_mm_load_sd(p + i[6]), p + i[7]);
+    // a0 b0 a1 b1 | a4 b4 a5 b5 and a2 b2 a3 b3 | a6 b6 a7 b7
+    const __m256 q0 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p01), p45, 1));
+    const __m256 q1 = _mm256_castpd_ps(_mm256_insertf128_pd(_mm256_castpd128_pd256(p23), p67, 1));
+    a.v = _mm256_shuffle_ps(q0, q1, _MM_SHUFFLE(2, 0, 2, 0));
+    b.v = _mm256_shuffle_ps(q0, q1, _MM_SHUFFLE(3, 1, 3, 1));
 }
 #include "FiltrageNoyau.inc"
 } // namespace noyau8
@@ -599,6 +603,15 @@ inline void ChargeTanh(V16I j, V16F& a, V16F& b)
 #include "FiltrageNoyau.inc"
 } // namespace noyau16
 #pragma GCC pop_options
+
+// The wide kernels by count of vectors (1 to 4 of sixteen lanes, 1 to 8 of eight).
+using Noyau = void (*)(LotEchelle&, int64_t, int64_t);
+constexpr Noyau kNoyaux16[] = {noyau16::NoyauEchelle<V16F, 1>, noyau16::NoyauEchelle<V16F, 2>,
+                               noyau16::NoyauEchelle<V16F, 3>, noyau16::NoyauEchelle<V16F, 4>};
+constexpr Noyau kNoyaux8[] = {noyau8::NoyauEchelle<V8F, 1>, noyau8::NoyauEchelle<V8F, 2>,
+                              noyau8::NoyauEchelle<V8F, 3>, noyau8::NoyauEchelle<V8F, 4>,
+                              noyau8::NoyauEchelle<V8F, 5>, noyau8::NoyauEchelle<V8F, 6>,
+                              noyau8::NoyauEchelle<V8F, 7>, noyau8::NoyauEchelle<V8F, 8>};
 #endif
 } // namespace
 
@@ -662,13 +675,13 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
 
 #if QUORX_V8_AVX2
     if (tresLarge)
-        noyau16::NoyauEchelle<V16F>(l, lanes, bloc);
+        kNoyaux16[lanes / 16 - 1](l, lanes, bloc);
     else if (large)
-        noyau8::NoyauEchelle<V8F>(l, lanes, bloc);
+        kNoyaux8[lanes / 8 - 1](l, lanes, bloc);
     else
-        noyau4::NoyauEchelle<V4F>(l, lanes, bloc);
+        noyau4::NoyauEchelle<V4F, 0>(l, lanes, bloc);
 #else
-    noyau4::NoyauEchelle<V4F>(l, lanes, bloc);
+    noyau4::NoyauEchelle<V4F, 0>(l, lanes, bloc);
 #endif
 
     k = 0;

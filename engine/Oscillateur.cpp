@@ -517,11 +517,7 @@ void COscillateur::CalculParametres(Voie& v)
 
 double COscillateur::SuivantXs()
 {
-    mXs = 4.0 * 0.999 * mXs * (1.0 - mXs);
-    if (mXs == 0.0)
-        mXs = 1e-6;
-    else if (mXs == 1.0)
-        mXs = 0.999999;
+    mXs = PasLogistique(mXs, 4.0 * 0.999);
     return mXs;
 }
 

@@ -71,172 +71,222 @@ void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int
                 });
 }
 
-// d += g * t for the saw, square and integrator rings of one edge, l places, four at a time; the
-// taps after the edge take t - 1 (worked out here: the table holds t only, half the cache lines).
-template <bool kScie, bool kCarre, bool kIntegr, bool kMoinsUn>
-inline void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l,
-                           float gS, float gC, float gI)
+// The noise's logistic map: c the largest float below 4, as close to full chaos as the map gets
+// while it stays inside (0, 1).
+constexpr double kCoefBruit = 3.999999523162842;
+
+// One lane, for the kernels' scalar form: the plain float and double operations.
+struct V1F
 {
-    int64_t k = 0;
-    const V4F vS = V4F::Un(gS), vC = V4F::Un(gC), vI = V4F::Un(gI), un = V4F::Un(1.0f);
-    for (; k + 4 <= l; k += 4)
-    {
-        if (kScie)
-        {
-            const V4F s = kMoinsUn ? V4F::De(tS + k) - un : V4F::De(tS + k);
-            Range(dS + k, V4F::De(dS + k) + vS * s);
-        }
-        if (kCarre || kIntegr)
-        {
-            const V4F c = kMoinsUn ? V4F::De(tC + k) - un : V4F::De(tC + k);
-            if (kCarre)
-                Range(dC + k, V4F::De(dC + k) + vC * c);
-            if (kIntegr)
-                Range(dI + k, V4F::De(dI + k) + vI * c);
-        }
-    }
-    for (; k < l; ++k)
-    {
-        const float s = kMoinsUn ? tS[k] - 1.0f : tS[k];
-        const float c = kMoinsUn ? tC[k] - 1.0f : tC[k];
-        if (kScie)
-            dS[k] += gS * s;
-        if (kCarre)
-            dC[k] += gC * c;
-        if (kIntegr)
-            dI[k] += gI * c;
-    }
+    float v;
+    static V1F De(const float* p) { return {*p}; }
+    static V1F Un(float x) { return {x}; }
+};
+inline V1F operator+(V1F a, V1F b)
+{
+    return {a.v + b.v};
 }
+inline V1F operator-(V1F a, V1F b)
+{
+    return {a.v - b.v};
+}
+inline V1F operator*(V1F a, V1F b)
+{
+    return {a.v * b.v};
+}
+inline void Range(float* p, V1F a)
+{
+    *p = a.v;
+}
+
+// A lane width as the kernels (OscillateurNoyaux.inc) and the side-by-side triangle and sine
+// (OscillateurGroupe.inc) take it: kN float lanes F, their doubles D in lanes of kD.
+struct Voies1
+{
+    static constexpr int kN = 1;
+    static constexpr int kD = 1;
+    using F = V1F;
+    using D = double;
+    static D Un(double x) { return x; }
+    static D Moins(D a, D b) { return a - b; }
+    static D Fois(D a, D b) { return a * b; }
+    static bool Egal(D a, D b) { return a == b; }
+    static bool Ou(bool a, bool b) { return a || b; }
+    static int Signes(bool a) { return a ? 1 : 0; }
+    static D Choix(bool m, D a, D b) { return m ? a : b; }
+    static D Etats(double* const* x) { return *x[0]; }
+    static void RangeEtats(double* const* x, D a) { *x[0] = a; }
+    static void Valeurs(float* const* b, int64_t k, D a) { b[0][k] = static_cast<float>(a); }
+    static void EntreesSinus(const float* tab, int64_t mk, const int32_t* ix, F* e)
+    {
+        const int64_t i = ix[0];
+        e[0] = {tab[(i - 1) & mk]};
+        e[1] = {tab[i & mk]};
+        e[2] = {tab[(i + 1) & mk]};
+        e[3] = {tab[(i + 2) & mk]};
+    }
+};
+
+#if QUORX_V4_SSE2
+struct Voies4
+{
+    static constexpr int kN = 4;
+    static constexpr int kD = 2;
+    using Etroite = Voies1;
+    using F = V4F;
+    using D = __m128d;
+    static D Bas(F x) { return _mm_cvtps_pd(x.v); }
+    static D Haut(F x) { return _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v)); }
+    static F Joint(D b, D h) { return {_mm_movelh_ps(_mm_cvtpd_ps(b), _mm_cvtpd_ps(h))}; }
+    static D Plus(D a, D b) { return _mm_add_pd(a, b); }
+    static D Moins(D a, D b) { return _mm_sub_pd(a, b); }
+    static D Fois(D a, D b) { return _mm_mul_pd(a, b); }
+    static D Et(D a, D b) { return _mm_and_pd(a, b); }
+    static D PlusGrand(D a, D b) { return _mm_cmpgt_pd(a, b); }
+    static D Egal(D a, D b) { return _mm_cmpeq_pd(a, b); }
+    static D Ou(D a, D b) { return _mm_or_pd(a, b); }
+    static D Choix(D m, D a, D b) { return _mm_or_pd(_mm_and_pd(m, a), _mm_andnot_pd(m, b)); }
+    static int Signes(D a) { return _mm_movemask_pd(a); }
+    static D Un(double x) { return _mm_set1_pd(x); }
+    static D De(const double* p) { return _mm_loadu_pd(p); }
+    static void Range(double* p, D a) { _mm_storeu_pd(p, a); }
+    // Element j of each lane's row.
+    static void Phases(double* const* p, int64_t j, D b, D h)
+    {
+        _mm_storel_pd(p[0] + j, b);
+        _mm_storeh_pd(p[1] + j, b);
+        _mm_storel_pd(p[2] + j, h);
+        _mm_storeh_pd(p[3] + j, h);
+    }
+    static D Etats(double* const* x) { return _mm_set_pd(*x[1], *x[0]); }
+    static void RangeEtats(double* const* x, D a)
+    {
+        _mm_storel_pd(x[0], a);
+        _mm_storeh_pd(x[1], a);
+    }
+    static void Valeurs(float* const* b, int64_t k, D a)
+    {
+        const __m128 e = _mm_cvtpd_ps(a);
+        _mm_store_ss(b[0] + k, e);
+        _mm_store_ss(b[1] + k, _mm_shuffle_ps(e, e, _MM_SHUFFLE(1, 1, 1, 1)));
+    }
+    // Four places' entries i - 1 .. i + 2, one vector per entry.
+    static __m128 Entrees(const float* tab, int64_t mk, int64_t i)
+    {
+        return i >= 1 && i + 2 <= mk
+                   ? _mm_loadu_ps(tab + i - 1)
+                   : _mm_setr_ps(tab[(i - 1) & mk], tab[i & mk], tab[(i + 1) & mk], tab[(i + 2) & mk]);
+    }
+    static void EntreesSinus(const float* tab, int64_t mk, const int32_t* ix, F* e)
+    {
+        __m128 r[4];
+        for (int j = 0; j < 4; ++j)
+            r[j] = Entrees(tab, mk, ix[j]);
+        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
+        for (int j = 0; j < 4; ++j)
+            e[j] = {r[j]};
+    }
+};
+#endif
+
+namespace noyau
+{
+#include "OscillateurNoyaux.inc"
+} // namespace noyau
 
 #if QUORX_V8_AVX2
 #pragma GCC push_options
 #pragma GCC target("avx2")
-// The same, eight at a time; only where Avx2Disponible() says so.
-template <bool kScie, bool kCarre, bool kIntegr, bool kMoinsUn>
-void AjouteProduits8(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l, float gS,
-                     float gC, float gI)
+// Only where Avx2Disponible() says so.
+struct Voies8
 {
-    int64_t k = 0;
-    const __m256 vS = _mm256_set1_ps(gS), vC = _mm256_set1_ps(gC), vI = _mm256_set1_ps(gI);
-    const __m256 un = _mm256_set1_ps(1.0f);
-    for (; k + 8 <= l; k += 8)
+    static constexpr int kN = 8;
+    static constexpr int kD = 4;
+    using Etroite = Voies4;
+    using F = V8F;
+    using D = __m256d;
+    static D Bas(F x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x.v)); }
+    static D Haut(F x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x.v, 1)); }
+    static F Joint(D b, D h)
     {
-        if (kScie)
-        {
-            const __m256 t = _mm256_loadu_ps(tS + k);
-            const __m256 s = kMoinsUn ? _mm256_sub_ps(t, un) : t;
-            _mm256_storeu_ps(dS + k, _mm256_add_ps(_mm256_loadu_ps(dS + k), _mm256_mul_ps(vS, s)));
-        }
-        if (kCarre || kIntegr)
-        {
-            const __m256 t = _mm256_loadu_ps(tC + k);
-            const __m256 c = kMoinsUn ? _mm256_sub_ps(t, un) : t;
-            if (kCarre)
-                _mm256_storeu_ps(dC + k, _mm256_add_ps(_mm256_loadu_ps(dC + k), _mm256_mul_ps(vC, c)));
-            if (kIntegr)
-                _mm256_storeu_ps(dI + k, _mm256_add_ps(_mm256_loadu_ps(dI + k), _mm256_mul_ps(vI, c)));
-        }
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(b)), _mm256_cvtpd_ps(h), 1)};
     }
-    AjouteProduits<kScie, kCarre, kIntegr, kMoinsUn>(dS + k, dC + k, dI + k, tS + k, tC + k, l - k, gS, gC,
-                                                     gI);
-}
-
-// The sine's four-point interpolation (see COscillateur::EcritSinus), eight places at a time: each
-// place's four entries in one load where they do not wrap, two places a vector, one in-lane
-// transpose. Returns how many places it wrote (a multiple of eight).
-int64_t InterpoleSinus8(const float* tab, int64_t mk, const int32_t* index, const float* ts, float* y,
-                        int64_t n)
-{
-    const auto entrees = [tab, mk](int64_t i)
+    static D Plus(D a, D b) { return _mm256_add_pd(a, b); }
+    static D Moins(D a, D b) { return _mm256_sub_pd(a, b); }
+    static D Fois(D a, D b) { return _mm256_mul_pd(a, b); }
+    static D Et(D a, D b) { return _mm256_and_pd(a, b); }
+    static D PlusGrand(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
+    static D Egal(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_EQ_OQ); }
+    static D Ou(D a, D b) { return _mm256_or_pd(a, b); }
+    static D Choix(D m, D a, D b) { return _mm256_blendv_pd(b, a, m); }
+    static int Signes(D a) { return _mm256_movemask_pd(a); }
+    static D Un(double x) { return _mm256_set1_pd(x); }
+    static D De(const double* p) { return _mm256_loadu_pd(p); }
+    static void Range(double* p, D a) { _mm256_storeu_pd(p, a); }
+    static void Phases(double* const* p, int64_t j, D b, D h)
     {
-        return i >= 1 && i + 2 <= mk ? _mm_loadu_ps(tab + i - 1)
-                                     : _mm_setr_ps(tab[(i - 1) & mk], tab[i & mk], tab[(i + 1) & mk],
-                                                   tab[(i + 2) & mk]);
-    };
-    int64_t k0 = 0;
-    for (; k0 + 8 <= n; k0 += 8)
+        Voies4::Phases(p, j, _mm256_castpd256_pd128(b), _mm256_extractf128_pd(b, 1));
+        Voies4::Phases(p + 4, j, _mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+    }
+    static D Etats(double* const* x) { return _mm256_setr_pd(*x[0], *x[1], *x[2], *x[3]); }
+    static void RangeEtats(double* const* x, D a)
     {
-        const int32_t* ix = index + k0;
+        alignas(32) double t[4];
+        _mm256_store_pd(t, a);
+        for (int i = 0; i < 4; ++i)
+            *x[i] = t[i];
+    }
+    static void Valeurs(float* const* b, int64_t k, D a)
+    {
+        alignas(16) float e[4];
+        _mm_store_ps(e, _mm256_cvtpd_ps(a));
+        for (int i = 0; i < 4; ++i)
+            b[i][k] = e[i];
+    }
+    // Eight places' entries: two places a vector, one in-lane transpose.
+    static void EntreesSinus(const float* tab, int64_t mk, const int32_t* ix, F* e)
+    {
         __m256 r[4];
         for (int j = 0; j < 4; ++j)
-            r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(entrees(ix[j])), entrees(ix[j + 4]), 1);
+            r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(Voies4::Entrees(tab, mk, ix[j])),
+                                        Voies4::Entrees(tab, mk, ix[j + 4]), 1);
         const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
         const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
-        const __m256 vm = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v0 = _mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 v1 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0));
-        const __m256 v2 = _mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2));
-        const __m256 t = _mm256_loadu_ps(ts + k0);
-        const __m256 d10 = _mm256_sub_ps(v1, v0);
-        const __m256 dm2 = _mm256_sub_ps(vm, v2);
-        const __m256 c1 = _mm256_mul_ps(_mm256_sub_ps(v1, vm), _mm256_set1_ps(0.5f));
-        const __m256 c2 = _mm256_sub_ps(_mm256_mul_ps(_mm256_add_ps(vm, v1), _mm256_set1_ps(0.5f)), v0);
-        const __m256 c3 =
-            _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(4.5f), d10), _mm256_mul_ps(_mm256_set1_ps(1.5f), dm2));
-        const __m256 c4 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(7.5f), _mm256_sub_ps(v0, v1)),
-                                        _mm256_mul_ps(_mm256_set1_ps(2.5f), _mm256_sub_ps(v2, vm)));
-        const __m256 c5 = _mm256_add_ps(_mm256_mul_ps(_mm256_set1_ps(3.0f), d10), dm2);
-        __m256 a = _mm256_add_ps(c4, _mm256_mul_ps(t, c5));
-        a = _mm256_add_ps(c3, _mm256_mul_ps(t, a));
-        a = _mm256_add_ps(c2, _mm256_mul_ps(t, a));
-        a = _mm256_add_ps(c1, _mm256_mul_ps(t, a));
-        _mm256_storeu_ps(y + k0, _mm256_add_ps(v0, _mm256_mul_ps(t, a)));
+        e[0] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0))};
+        e[1] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(3, 2, 3, 2))};
+        e[2] = {_mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(1, 0, 1, 0))};
+        e[3] = {_mm256_shuffle_ps(t1, t3, _MM_SHUFFLE(3, 2, 3, 2))};
     }
-    return k0;
-}
+};
 
-// Eight of the slots' chaotic sequences for B steps (see COscillateur::SuitesBruit), four a vector
-// and two vectors at a time: x their states, b where their values go.
-void SuitesLogistiques8(double* const* x, float* const* b, int64_t B)
+namespace noyau8
 {
-    const __m256d c = _mm256_set1_pd(3.999999523162842);
-    const __m256d un = _mm256_set1_pd(1.0);
-    const __m256d deux = _mm256_set1_pd(2.0);
-    const __m256d zero = _mm256_setzero_pd();
-    const auto pas = [&](__m256d& v, float* const* p, int64_t k)
-    {
-        v = _mm256_mul_pd(_mm256_mul_pd(c, v), _mm256_sub_pd(un, v));
-        alignas(16) float e[4];
-        _mm_store_ps(e, _mm256_cvtpd_ps(_mm256_sub_pd(_mm256_mul_pd(deux, v), un)));
-        for (int i = 0; i < 4; ++i)
-            p[i][k] = e[i];
-        const __m256d bord =
-            _mm256_or_pd(_mm256_cmp_pd(v, zero, _CMP_EQ_OQ), _mm256_cmp_pd(v, un, _CMP_EQ_OQ));
-        if (_mm256_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
-        {
-            alignas(32) double t[4];
-            _mm256_store_pd(t, v);
-            for (int i = 0; i < 4; ++i)
-            {
-                if (t[i] == 0.0)
-                {
-                    t[i] = 1e-6;
-                    p[i][k] = -0.999997973f;
-                }
-                else if (t[i] == 1.0)
-                {
-                    t[i] = 0.999999;
-                    p[i][k] = 0.999997973f;
-                }
-            }
-            v = _mm256_load_pd(t);
-        }
-    };
-    __m256d xa = _mm256_setr_pd(*x[0], *x[1], *x[2], *x[3]);
-    __m256d xb = _mm256_setr_pd(*x[4], *x[5], *x[6], *x[7]);
-    for (int64_t k = 0; k < B; ++k)
-    {
-        pas(xa, b, k);
-        pas(xb, b + 4, k);
-    }
-    alignas(32) double t[8];
-    _mm256_store_pd(t, xa);
-    _mm256_store_pd(t + 4, xb);
-    for (int i = 0; i < 8; ++i)
-        *x[i] = t[i];
-}
+#include "OscillateurNoyaux.inc"
+} // namespace noyau8
 #pragma GCC pop_options
 #endif
+
+// d += g t over an edge's l places (see noyau::AjouteProduits), at the widest width there is.
+template <bool kScie, bool kCarre, bool kIntegr, bool kMoinsUn>
+void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, const float* tC, int64_t l, float gS,
+                    float gC, float gI, bool huit)
+{
+#if QUORX_V8_AVX2
+    if (huit)
+    {
+        noyau8::AjouteProduitsTous<Voies8, kScie, kCarre, kIntegr, kMoinsUn>(dS, dC, dI, tS, tC, 0, l, gS, gC,
+                                                                             gI);
+        return;
+    }
+#else
+    (void)huit;
+#endif
+#if QUORX_V4_SSE2
+    noyau::AjouteProduitsTous<Voies4, kScie, kCarre, kIntegr, kMoinsUn>(dS, dC, dI, tS, tC, 0, l, gS, gC, gI);
+#else
+    noyau::AjouteProduitsTous<Voies1, kScie, kCarre, kIntegr, kMoinsUn>(dS, dC, dI, tS, tC, 0, l, gS, gC, gI);
+#endif
+}
 
 // The noise-level cords scale by 10^(1.2 m); m is held where that stays a finite float.
 float Limite10(float m)
@@ -936,39 +986,6 @@ template <bool kTriangle, bool kSinus> void COscillateur::TraiteDifferees(Voie& 
     v.sinusPhase = sinusPhase;
 }
 
-namespace
-{
-#if QUORX_V4_SSE2
-// What the side-by-side triangle and sine take of a width: float lanes, their doubles in halves.
-struct Voies4
-{
-    static constexpr int kN = 4;
-    using F = V4F;
-    using D = __m128d;
-    static D Bas(F x) { return _mm_cvtps_pd(x.v); }
-    static D Haut(F x) { return _mm_cvtps_pd(_mm_movehl_ps(x.v, x.v)); }
-    static F Joint(D b, D h) { return {_mm_movelh_ps(_mm_cvtpd_ps(b), _mm_cvtpd_ps(h))}; }
-    static D Plus(D a, D b) { return _mm_add_pd(a, b); }
-    static D Moins(D a, D b) { return _mm_sub_pd(a, b); }
-    static D Fois(D a, D b) { return _mm_mul_pd(a, b); }
-    static D Et(D a, D b) { return _mm_and_pd(a, b); }
-    static D PlusGrand(D a, D b) { return _mm_cmpgt_pd(a, b); }
-    static int Signes(D a) { return _mm_movemask_pd(a); }
-    static D Un(double x) { return _mm_set1_pd(x); }
-    static D De(const double* p) { return _mm_loadu_pd(p); }
-    static void Range(double* p, D a) { _mm_storeu_pd(p, a); }
-    // Element j of each lane's row.
-    static void Phases(double* const* p, int64_t j, D b, D h)
-    {
-        _mm_storel_pd(p[0] + j, b);
-        _mm_storeh_pd(p[1] + j, b);
-        _mm_storel_pd(p[2] + j, h);
-        _mm_storeh_pd(p[3] + j, h);
-    }
-};
-#endif
-} // namespace
-
 // N slots' triangle and sine over one run of the same places, side by side.
 template <> void COscillateur::TraiteGroupe<4>(const int64_t* groupe)
 #if QUORX_V4_SSE2
@@ -986,36 +1003,6 @@ template <> void COscillateur::TraiteGroupe<4>(const int64_t* groupe)
 #if QUORX_V8_AVX2
 #pragma GCC push_options
 #pragma GCC target("avx2")
-namespace
-{
-struct Voies8
-{
-    static constexpr int kN = 8;
-    using F = V8F;
-    using D = __m256d;
-    static D Bas(F x) { return _mm256_cvtps_pd(_mm256_castps256_ps128(x.v)); }
-    static D Haut(F x) { return _mm256_cvtps_pd(_mm256_extractf128_ps(x.v, 1)); }
-    static F Joint(D b, D h)
-    {
-        return {_mm256_insertf128_ps(_mm256_castps128_ps256(_mm256_cvtpd_ps(b)), _mm256_cvtpd_ps(h), 1)};
-    }
-    static D Plus(D a, D b) { return _mm256_add_pd(a, b); }
-    static D Moins(D a, D b) { return _mm256_sub_pd(a, b); }
-    static D Fois(D a, D b) { return _mm256_mul_pd(a, b); }
-    static D Et(D a, D b) { return _mm256_and_pd(a, b); }
-    static D PlusGrand(D a, D b) { return _mm256_cmp_pd(a, b, _CMP_GT_OS); }
-    static int Signes(D a) { return _mm256_movemask_pd(a); }
-    static D Un(double x) { return _mm256_set1_pd(x); }
-    static D De(const double* p) { return _mm256_loadu_pd(p); }
-    static void Range(double* p, D a) { _mm256_storeu_pd(p, a); }
-    static void Phases(double* const* p, int64_t j, D b, D h)
-    {
-        Voies4::Phases(p, j, _mm256_castpd256_pd128(b), _mm256_extractf128_pd(b, 1));
-        Voies4::Phases(p + 4, j, _mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
-    }
-};
-} // namespace
-
 // Only where Avx2Disponible() says so.
 template <> void COscillateur::TraiteGroupe<8>(const int64_t* groupe)
 {
@@ -1197,26 +1184,22 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
         float* const fS = v.fifoScie;
         float* const fC = v.fifoCarre;
         float* const fI = v.fifoIntegr;
-        // Taps [de, a) of the saw run t and the square run t + n, into the rings together.
-        auto ajoute = [&](auto produits, int64_t de, int64_t a)
+        // Taps [de, a) of the saw run t and the square run t + n, into the rings together; eight
+        // at a time where the processor has AVX2, unless a test imposes fewer lanes.
+        const bool huit = LargeurVecteurs() >= 8;
+        auto ajoute = [&](auto moinsUn, int64_t de, int64_t a)
         {
+            constexpr bool kMoinsUn = decltype(moinsUn)::value;
             ParSegments(place + de, a - de, m,
                         [&](int64_t r, int64_t o, int64_t l)
                         {
-                            produits(fS + r, fC + r, fI + r, t + de + o, t + n + de + o, l, pasScie, pasCarre,
-                                     pasIntegr);
+                            AjouteProduits<kScie, kCarre, kIntegr, kMoinsUn>(
+                                fS + r, fC + r, fI + r, t + de + o, t + n + de + o, l, pasScie, pasCarre,
+                                pasIntegr, huit);
                         });
         };
-#if QUORX_V8_AVX2
-        if (LargeurVecteurs() >= 8) // where the processor has AVX2, unless a test imposes fewer lanes
-        {
-            ajoute(AjouteProduits8<kScie, kCarre, kIntegr, false>, debut, t0);
-            ajoute(AjouteProduits8<kScie, kCarre, kIntegr, true>, t0, fin);
-            return;
-        }
-#endif
-        ajoute(AjouteProduits<kScie, kCarre, kIntegr, false>, debut, t0);
-        ajoute(AjouteProduits<kScie, kCarre, kIntegr, true>, t0, fin);
+        ajoute(std::false_type{}, debut, t0);
+        ajoute(std::true_type{}, t0, fin);
         return;
     }
     const float* const tScie = mEchelons->scie;
@@ -1249,8 +1232,8 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
 }
 
 // Four-point, fifth-order interpolation of the sine table at the table positions of the n
-// places from `place` on (n at most kSinusMorceau), written into the sine ring. The table reads
-// come first, so that the arithmetic runs as one element-wise loop.
+// places from `place` on (n at most kSinusMorceau), written into the sine ring: noyau::Quintique,
+// eight, then four places at a time, then one.
 void COscillateur::EcritSinus(Voie& v, const double* phases, int64_t n, int64_t place)
 {
     const int64_t mk = mMasqueSinus;
@@ -1263,63 +1246,16 @@ void COscillateur::EcritSinus(Voie& v, const double* phases, int64_t n, int64_t 
         index[k] = i;
         ts[k] = static_cast<float>(phases[k] - static_cast<double>(i));
     }
-    float ym[kSinusMorceau], y0[kSinusMorceau], y1[kSinusMorceau], y2[kSinusMorceau], y[kSinusMorceau];
+    float y[kSinusMorceau];
     int64_t k0 = 0;
-#if QUORX_V4_SSE2
-    // Four places at a time: each place's four entries in one load where they do not wrap, the
-    // four loads turned into one vector per entry; the arithmetic as below, lane by lane.
-    const float* const tab = mSinus;
 #if QUORX_V8_AVX2
     if (LargeurVecteurs() >= 8)
-        k0 = InterpoleSinus8(tab, mk, index, ts, y, n);
+        k0 = noyau8::InterpoleSinus<Voies8>(mSinus, mk, index, ts, y, k0, n);
 #endif
-    for (; k0 + 4 <= n; k0 += 4)
-    {
-        const int32_t* ix = index + k0;
-        __m128 r[4];
-        for (int j = 0; j < 4; ++j)
-        {
-            const int64_t i = ix[j];
-            r[j] = i >= 1 && i + 2 <= mk
-                       ? _mm_loadu_ps(tab + i - 1)
-                       : _mm_setr_ps(tab[(i - 1) & mk], tab[i & mk], tab[(i + 1) & mk], tab[(i + 2) & mk]);
-        }
-        _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
-        const __m128 vm = r[0], v0 = r[1], v1 = r[2], v2 = r[3];
-        const __m128 t = _mm_loadu_ps(ts + k0);
-        const __m128 d10 = _mm_sub_ps(v1, v0);
-        const __m128 dm2 = _mm_sub_ps(vm, v2);
-        const __m128 c1 = _mm_mul_ps(_mm_sub_ps(v1, vm), _mm_set1_ps(0.5f));
-        const __m128 c2 = _mm_sub_ps(_mm_mul_ps(_mm_add_ps(vm, v1), _mm_set1_ps(0.5f)), v0);
-        const __m128 c3 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(4.5f), d10), _mm_mul_ps(_mm_set1_ps(1.5f), dm2));
-        const __m128 c4 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(7.5f), _mm_sub_ps(v0, v1)),
-                                     _mm_mul_ps(_mm_set1_ps(2.5f), _mm_sub_ps(v2, vm)));
-        const __m128 c5 = _mm_add_ps(_mm_mul_ps(_mm_set1_ps(3.0f), d10), dm2);
-        __m128 a = _mm_add_ps(c4, _mm_mul_ps(t, c5));
-        a = _mm_add_ps(c3, _mm_mul_ps(t, a));
-        a = _mm_add_ps(c2, _mm_mul_ps(t, a));
-        a = _mm_add_ps(c1, _mm_mul_ps(t, a));
-        _mm_storeu_ps(y + k0, _mm_add_ps(v0, _mm_mul_ps(t, a)));
-    }
+#if QUORX_V4_SSE2
+    k0 = noyau::InterpoleSinus<Voies4>(mSinus, mk, index, ts, y, k0, n);
 #endif
-    for (int64_t k = k0; k < n; ++k)
-    {
-        const int64_t i = index[k];
-        ym[k] = mSinus[(i - 1) & mk];
-        y0[k] = mSinus[i & mk];
-        y1[k] = mSinus[(i + 1) & mk];
-        y2[k] = mSinus[(i + 2) & mk];
-    }
-    for (int64_t k = k0; k < n; ++k)
-    {
-        const float t = ts[k];
-        const float c1 = (y1[k] - ym[k]) * 0.5f; // halving is exact either way
-        const float c2 = (ym[k] + y1[k]) * 0.5f - y0[k];
-        const float c3 = 4.5f * (y1[k] - y0[k]) + 1.5f * (ym[k] - y2[k]);
-        const float c4 = 7.5f * (y0[k] - y1[k]) + 2.5f * (y2[k] - ym[k]);
-        const float c5 = 3.0f * (y1[k] - y0[k]) + (ym[k] - y2[k]);
-        y[k] = y0[k] + t * (c1 + t * (c2 + t * (c3 + t * (c4 + t * c5))));
-    }
+    noyau::InterpoleSinus<Voies1>(mSinus, mk, index, ts, y, k0, n);
     float* const sinus = v.fifoSinus;
     ParSegments(place, n, mMasque,
                 [sinus, &y](int64_t a, int64_t o, int64_t l)
@@ -1327,123 +1263,39 @@ void COscillateur::EcritSinus(Voie& v, const double* phases, int64_t n, int64_t 
 }
 
 // The chaotic sequences of the block for every slot whose noise will sound, before the slots
-// render: they depend on nothing else, and slots side by side run them two at a time.
+// render: they depend on nothing else, and slots side by side run them together (eight, four, two
+// at a time, then one).
 void COscillateur::SuitesBruit()
 {
-    int64_t liste[kNbrVoies];
+    double* x[kNbrVoies];
+    float* b[kNbrVoies];
     int64_t n = 0;
     for (int64_t s = 0; s < kNbrVoies; ++s)
     {
         if (BruitSonne(mVoie[s]))
-            liste[n++] = s;
+        {
+            x[n] = &mVoie[s].bruitX;
+            b[n] = mSuiteBruit[s];
+            ++n;
+        }
     }
     const int64_t B = mBloc;
     int64_t l = 0;
-#if QUORX_V4_SSE2
-    // Two slots a vector, and two vectors at a time where four slots sound, so that independent
-    // sequences overlap in the pipeline (each step waits for the previous one).
-    const __m128d c = _mm_set1_pd(3.999999523162842);
-    const __m128d un = _mm_set1_pd(1.0);
-    const __m128d deux = _mm_set1_pd(2.0);
-    const __m128d zero = _mm_setzero_pd();
-    // One step of two sequences, their values stored at k in p and q.
-    const auto pas = [&](__m128d& x, float* p, float* q, int64_t k)
-    {
-        x = _mm_mul_pd(_mm_mul_pd(c, x), _mm_sub_pd(un, x));
-        const __m128 e = _mm_cvtpd_ps(_mm_sub_pd(_mm_mul_pd(deux, x), un));
-        _mm_store_ss(p + k, e);
-        _mm_store_ss(q + k, _mm_shuffle_ps(e, e, _MM_SHUFFLE(1, 1, 1, 1)));
-        const __m128d bord = _mm_or_pd(_mm_cmpeq_pd(x, zero), _mm_cmpeq_pd(x, un));
-        if (_mm_movemask_pd(bord) != 0) // the sequence hit 0 or 1: the scalar rule, lane by lane
-        {
-            alignas(16) double t[2];
-            _mm_store_pd(t, x);
-            float* b[2] = {p, q};
-            for (int i = 0; i < 2; ++i)
-            {
-                if (t[i] == 0.0)
-                {
-                    t[i] = 1e-6;
-                    b[i][k] = -0.999997973f;
-                }
-                else if (t[i] == 1.0)
-                {
-                    t[i] = 0.999999;
-                    b[i][k] = 0.999997973f;
-                }
-            }
-            x = _mm_load_pd(t);
-        }
-    };
-    const auto range = [](__m128d x, double& x0, double& x1)
-    {
-        alignas(16) double t[2];
-        _mm_store_pd(t, x);
-        x0 = t[0];
-        x1 = t[1];
-    };
 #if QUORX_V8_AVX2
     if (LargeurVecteurs() >= 8)
     {
-        for (; l + 7 < n; l += 8)
-        {
-            double* x[8];
-            float* b[8];
-            for (int i = 0; i < 8; ++i)
-            {
-                x[i] = &mVoie[liste[l + i]].bruitX;
-                b[i] = mSuiteBruit[liste[l + i]];
-            }
-            SuitesLogistiques8(x, b, B);
-        }
+        for (; l + 8 <= n; l += 8)
+            noyau8::SuitesLogistiques<Voies8, 2>(x + l, b + l, B);
     }
 #endif
-    for (; l + 3 < n; l += 4)
-    {
-        Voie* w[4] = {&mVoie[liste[l]], &mVoie[liste[l + 1]], &mVoie[liste[l + 2]], &mVoie[liste[l + 3]]};
-        float* b[4] = {mSuiteBruit[liste[l]], mSuiteBruit[liste[l + 1]], mSuiteBruit[liste[l + 2]],
-                       mSuiteBruit[liste[l + 3]]};
-        __m128d xa = _mm_set_pd(w[1]->bruitX, w[0]->bruitX);
-        __m128d xb = _mm_set_pd(w[3]->bruitX, w[2]->bruitX);
-        for (int64_t k = 0; k < B; ++k)
-        {
-            pas(xa, b[0], b[1], k);
-            pas(xb, b[2], b[3], k);
-        }
-        range(xa, w[0]->bruitX, w[1]->bruitX);
-        range(xb, w[2]->bruitX, w[3]->bruitX);
-    }
-    for (; l + 1 < n; l += 2)
-    {
-        double& x0 = mVoie[liste[l]].bruitX;
-        double& x1 = mVoie[liste[l + 1]].bruitX;
-        __m128d x = _mm_set_pd(x1, x0);
-        for (int64_t k = 0; k < B; ++k)
-            pas(x, mSuiteBruit[liste[l]], mSuiteBruit[liste[l + 1]], k);
-        range(x, x0, x1);
-    }
+#if QUORX_V4_SSE2
+    for (; l + 4 <= n; l += 4)
+        noyau::SuitesLogistiques<Voies4, 2>(x + l, b + l, B);
+    for (; l + 2 <= n; l += 2)
+        noyau::SuitesLogistiques<Voies4, 1>(x + l, b + l, B);
 #endif
     for (; l < n; ++l)
-    {
-        double& x = mVoie[liste[l]].bruitX;
-        float* b = mSuiteBruit[liste[l]];
-        for (int64_t k = 0; k < B; ++k)
-        {
-            x = 3.999999523162842 * x * (1.0 - x);
-            if (x == 0.0)
-            {
-                x = 1e-6;
-                b[k] = -0.999997973f;
-            }
-            else if (x == 1.0)
-            {
-                x = 0.999999;
-                b[k] = 0.999997973f;
-            }
-            else
-                b[k] = static_cast<float>(2.0 * x - 1.0);
-        }
-    }
+        noyau::SuitesLogistiques<Voies1, 1>(x + l, b + l, B);
 }
 
 float COscillateur::NiveauBruit(const Voie& v) const

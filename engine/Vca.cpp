@@ -455,6 +455,15 @@ void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, const float* 
     }
     const __m256 coef = _mm256_set1_ps(mCoefEch);
     const __m256 zero = _mm256_setzero_ps();
+    // The glides first, every vector's step of a sample beside the others': each is a chain of
+    // dependent steps, and side by side they take the time of one. Row j of mLots: the gains of
+    // sample j.
+    for (int64_t j = 0; j < B; ++j)
+        for (int64_t v = 0; v < nv; ++v)
+        {
+            G[v] = AntiDenormal(V8F{G[v]} - (V8F{G[v]} - V8F{C[v]}) * V8F{coef}).v;
+            _mm256_storeu_ps(mLots + j * kNbrVoies + 8 * v, G[v]);
+        }
     for (int64_t j0 = 0; j0 < B; j0 += 8)
     {
         const int64_t l8 = std::min<int64_t>(8, B - j0);
@@ -462,11 +471,7 @@ void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, const float* 
         {
             __m256 r[8];
             for (int64_t k = 0; k < 8; ++k)
-            {
-                if (k < l8)
-                    G[v] = AntiDenormal(V8F{G[v]} - (V8F{G[v]} - V8F{C[v]}) * V8F{coef}).v;
-                r[k] = G[v];
-            }
+                r[k] = k < l8 ? _mm256_loadu_ps(mLots + (j0 + k) * kNbrVoies + 8 * v) : zero;
             Transpose8(r); // r[k]: lane k's gains over the eight samples
             for (int64_t k = 0; k < 8 && 8 * v + k < n; ++k)
             {

@@ -126,6 +126,11 @@ inline V4F Choix(V4F masque, V4F a, V4F b)
 {
     return {_mm_or_ps(_mm_and_ps(masque.v, a.v), _mm_andnot_ps(masque.v, b.v))};
 }
+// a < b ? a : b, lane by lane (b for NaN): Choix(PlusPetit(a, b), a, b) in one instruction.
+inline V4F Plafonne(V4F a, V4F b)
+{
+    return {_mm_min_ps(a.v, b.v)};
+}
 // -a in the lanes set in the mask (exactly: the sign bit flips).
 inline V4F Oppose(V4F masque, V4F a)
 {
@@ -307,6 +312,12 @@ inline V4F Choix(V4F masque, V4F a, V4F b)
     }
     return r;
 }
+inline V4F Plafonne(V4F a, V4F b)
+{
+    for (int l = 0; l < 4; ++l)
+        a.v[l] = a.v[l] < b.v[l] ? a.v[l] : b.v[l];
+    return a;
+}
 inline V4F Oppose(V4F masque, V4F a)
 {
     for (int l = 0; l < 4; ++l)
@@ -444,6 +455,10 @@ inline V8F PlusPetit(V8F a, V8F b)
 inline V8F Choix(V8F masque, V8F a, V8F b)
 {
     return {_mm256_blendv_ps(b.v, a.v, masque.v)};
+}
+inline V8F Plafonne(V8F a, V8F b)
+{
+    return {_mm256_min_ps(a.v, b.v)};
 }
 inline V8F Oppose(V8F masque, V8F a)
 {
@@ -601,6 +616,10 @@ inline V16F PlusPetit(V16F a, V16F b)
 inline V16F Choix(V16F masque, V16F a, V16F b)
 {
     return {_mm512_mask_blend_ps(_mm512_movepi32_mask(_mm512_castps_si512(masque.v)), b.v, a.v)};
+}
+inline V16F Plafonne(V16F a, V16F b)
+{
+    return {_mm512_maskz_min_ps(0xFFFF, a.v, b.v)};
 }
 inline V16F Oppose(V16F masque, V16F a)
 {

@@ -301,3 +301,61 @@ TEST(EQBand, RecomputationStopsAtTheGlideThresholds)
         EXPECT_NEAR(y[43], c.expected, 0.02f) << c.what;
     }
 }
+
+// A settled band gives the same samples, bit for bit, whatever lengths the calls cut the signal
+// into: alone, added into a buffer, and two bands run side by side in place. The signal is near
+// the dither's size, so a dither value out of its place shows too.
+TEST(EQBand, ScaledRunsDoNotDependOnTheCallLengths)
+{
+    constexpr int64_t kN = 300;
+    const struct
+    {
+        const char* what;
+        std::vector<int64_t> longueurs; // call lengths, taken in turn
+    } cases[] = {
+        {"one sample per call", {1}},
+        {"whole groups of four", {4, 8}},
+        {"short odd lengths", {1, 2, 3, 5, 6, 7, 9}},
+        {"one group and a remainder", {5, 3, 4, 7}},
+        {"long calls", {63, 65, 130}},
+    };
+    std::vector<float> x(kN), z(kN);
+    for (int64_t i = 0; i < kN; ++i)
+    {
+        x[i] = 3e-20f * static_cast<float>(std::sin(0.37 * static_cast<double>(i))) + 1e-20f;
+        z[i] = 2e-20f * static_cast<float>(std::cos(0.11 * static_cast<double>(i)));
+    }
+    const EQBand a0 = BandeReglee(EQBand::kLowPass, 9000.0f, 1.0f);
+    const EQBand b0 = BandeReglee(EQBand::kBandPass, 2000.0f, 2.0f);
+
+    // One call over the whole signal is the reference.
+    std::vector<float> refA(kN), refB(kN), refAjout(z);
+    {
+        EQBand a = a0, b = b0, c = a0;
+        a.ProcessScaled(x.data(), 0.7f, refA.data(), false, kN);
+        b.ProcessScaled(z.data(), 0.3f, refB.data(), false, kN);
+        c.ProcessScaled(x.data(), 0.7f, refAjout.data(), true, kN);
+    }
+    for (const auto& c : cases)
+    {
+        EQBand seul = a0, ajout = a0, pa = a0, pb = b0;
+        std::vector<float> ySeul(kN), yAjout(z), pA(x), pB(z);
+        int64_t k = 0;
+        for (int64_t debut = 0; debut < kN; ++k)
+        {
+            const int64_t l = std::min(c.longueurs[k % c.longueurs.size()], kN - debut);
+            seul.ProcessScaled(x.data() + debut, 0.7f, ySeul.data() + debut, false, l);
+            ajout.ProcessScaled(x.data() + debut, 0.7f, yAjout.data() + debut, true, l);
+            EQBand::ProcessScaledPaire(pa, pA.data() + debut, 0.7f, pA.data() + debut, pb, pB.data() + debut,
+                                       0.3f, pB.data() + debut, l);
+            debut += l;
+        }
+        for (int64_t i = 0; i < kN; ++i)
+        {
+            ASSERT_EQ(ySeul[i], refA[i]) << c.what << ", alone, sample " << i;
+            ASSERT_EQ(yAjout[i], refAjout[i]) << c.what << ", added, sample " << i;
+            ASSERT_EQ(pA[i], refA[i]) << c.what << ", first of a pair, sample " << i;
+            ASSERT_EQ(pB[i], refB[i]) << c.what << ", second of a pair, sample " << i;
+        }
+    }
+}

@@ -652,6 +652,73 @@ TEST(FiltreProtocole, SlotReadingAnotherSlotOfItsBankSeesItsNewBlockOnceTheCordI
     EXPECT_EQ(rend(4), seul);
 }
 
+// Slots side by side, each at its own level: quiet lanes beside lanes whose feedback reads the
+// saturation table up to its last cell, in the same vectors, give the samples of the slots
+// rendered one by one.
+TEST(FiltreProtocole, SlotsSideBySideAtEveryLevelRenderTheSamplesOfOneByOne)
+{
+    struct Cas
+    {
+        const char* what;
+        float niveaux[4]; // input level of the slots, in turn
+        float resonance;
+    };
+    const Cas cas[] = {
+        {"quiet slots", {0.01f, 0.1f, 0.3f, 0.05f}, 2.0f},
+        {"quiet and loud slots mixed", {0.05f, 4.0f, 0.2f, 40.0f}, 8.0f},
+        {"every slot past the table's end", {20.0f, 60.0f, 35.0f, 100.0f}, 30.0f},
+    };
+    constexpr int64_t kSlots = 19; // not a whole number of vectors
+    for (const Cas& c : cas)
+    {
+        const auto rend = [&c](int largeur)
+        {
+            LargeurVecteursImposee() = largeur;
+            CFiltrage f;
+            ParamFiltrage p;
+            p.slotCount = 32;
+            p.blockLength = kB;
+            p.guardLength = kG;
+            EXPECT_EQ(f.Init(&p, 2, 44100), 0);
+            std::vector<std::unique_ptr<Source>> entrees;
+            std::vector<const BufferAudio*> sorties;
+            std::vector<Signal> bruits;
+            for (int64_t s = 0; s < kSlots; ++s)
+            {
+                entrees.push_back(std::make_unique<Source>());
+                sorties.push_back(f.GetAdrOutput(s));
+                f.SetAdrBufferInput(&entrees.back()->desc, s);
+                bruits.push_back(Bruit(c.niveaux[s % 4]));
+                p.slot = s;
+                p.type = s % 3 == 0 ? kPasseHaut : kPasseBas;
+                p.cutoff = 200.0f + 700.0f * static_cast<float>(s);
+                p.resonance = c.resonance;
+                f.Parametrage(&p, CFiltrage::kCodeReglage);
+                p.type = s % 2;
+                f.Parametrage(&p, CFiltrage::kCodePoles);
+                p.slotState = kEtatSonne;
+                f.Parametrage(&p, CFiltrage::kCodeEtat);
+            }
+            std::vector<float> y;
+            for (int64_t bloc = 0; bloc < 30; ++bloc)
+            {
+                for (int64_t s = 0; s < kSlots; ++s)
+                    for (int64_t k = 0; k < kB; ++k)
+                        entrees[s]->desc.data[k] = bruits[s](bloc * kB + k);
+                f.Filtrage();
+                for (const BufferAudio* d : sorties)
+                    y.insert(y.end(), d->data, d->data + kB);
+            }
+            LargeurVecteursImposee() = 0;
+            return y;
+        };
+        const std::vector<float> seul = rend(1);
+        EXPECT_GT(Crete(seul), 0.0f) << c.what;
+        for (const int largeur : {4, 8, 0})
+            EXPECT_TRUE(rend(largeur) == seul) << c.what << ", " << largeur << " lanes";
+    }
+}
+
 TEST(FiltreProtocole, RenderAllocatesNothing)
 {
     Banc b(48000.0f, kPasseHaut, 2000.0f, 3.0f, true);

@@ -118,9 +118,8 @@ TEST(StandaloneStart, WithADisplayTheWarningBoxComesFirstAndItsButtonEndsTheAppl
     const ::Window box = waitForWindow(screen.display, "QUORX2 - Unable to load Plug-In");
     ASSERT_NE(box, 0u) << app->errText();
     EXPECT_TRUE(app->running()) << "the box waits for its button";
-    // A key sent before the box has taken the focus is lost: press again until it is taken. The
-    // box may be gone by a later round, so X errors are ignored meanwhile.
-    const XErrorHandler previous = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    // A key sent before the box has taken the focus is lost: press again until it is taken (the
+    // box may be gone by a later round: the test's connection ignores X errors).
     std::optional<int> status;
     for (int i = 0; i < 20 && !status.has_value(); ++i)
     {
@@ -128,8 +127,6 @@ TEST(StandaloneStart, WithADisplayTheWarningBoxComesFirstAndItsButtonEndsTheAppl
         pressKey(screen.display, XK_Return);
         status = app->waitExit(1.0);
     }
-    XSync(screen.display, False);
-    XSetErrorHandler(previous);
     ASSERT_TRUE(status.has_value());
     EXPECT_EQ(*status, 1);
 }

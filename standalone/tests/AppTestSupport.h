@@ -274,6 +274,10 @@ inline void pressKey(Display* display, KeySym key)
 }
 
 // An Xvfb of the test's own with the test's connection; DISPLAY points at it for the children.
+// The test only looks at the application's windows, which come and go as it looks (a box closes
+// between listing the tree and reading a window's name): X errors on this connection are those
+// races, and the calls that meet them report failure, so they are ignored instead of ending the
+// test process, as Xlib's own handler would.
 struct XServer
 {
     // dpi: the resolution the server reports, 0 for its default.
@@ -284,16 +288,22 @@ struct XServer
             return false;
         ::setenv("DISPLAY", server->display().c_str(), 1);
         display = XOpenDisplay(server->display().c_str());
+        if (display != nullptr)
+            previousHandler = XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
         return display != nullptr;
     }
     ~XServer()
     {
         if (display != nullptr)
+        {
             XCloseDisplay(display);
+            XSetErrorHandler(previousHandler);
+        }
         server.reset();
         ::unsetenv("DISPLAY");
     }
     std::unique_ptr<viewkit_test::Xvfb> server;
     Display* display = nullptr;
+    XErrorHandler previousHandler = nullptr;
 };
 } // namespace apptest
