@@ -238,6 +238,56 @@ class COscillateur
         CordonsEntree inBruit;
     };
 
+    // The generator's running state over a block's sample loop, kept in locals (the ring stores
+    // could otherwise alias the slot's fields); the slot holds it again around every call that
+    // reads or moves it.
+    struct EtatGenerateur
+    {
+        // What the sample loop moves itself...
+        double phase;
+        int64_t compteur, retard, etatSynchro, marqueur;
+        // ... and what only the calls move (the slot always holds it).
+        int64_t modeVerrou, largeurW;
+        float pas, seuilBas, seuilHaut, carre, triNiveau, invF, largeurUtilisee, sinusPas;
+        bool haute;
+
+        void ChargeCourant(const Voie& v)
+        {
+            phase = v.phase;
+            compteur = v.compteur;
+            retard = v.retard;
+            etatSynchro = v.etatSynchro;
+            marqueur = v.marqueur;
+        }
+        void Range(Voie& v) const
+        {
+            v.phase = phase;
+            v.compteur = compteur;
+            v.retard = retard;
+            v.etatSynchro = etatSynchro;
+            v.marqueur = marqueur;
+        }
+        void ChargeParametres(const Voie& v)
+        {
+            sinusPas = v.sinusPas;
+            modeVerrou = v.modeVerrou;
+            largeurW = v.largeurW;
+            pas = v.pas;
+            seuilBas = v.seuilBas;
+            seuilHaut = v.seuilHaut;
+            carre = v.carre;
+            triNiveau = v.triNiveau;
+            invF = v.invF;
+            largeurUtilisee = v.largeurUtilisee;
+            haute = v.haute;
+        }
+        void Charge(const Voie& v)
+        {
+            ChargeCourant(v);
+            ChargeParametres(v);
+        }
+    };
+
     // Waveforms of one slot's pass.
     struct Passe
     {
@@ -267,6 +317,20 @@ class COscillateur
     void AppliqueLargeur(Voie& v);
     void GenerationOscillateurs(Voie& v, const Passe& ps);
     template <bool kScie, bool kCarre, bool kTriangle, bool kSinus> void GenereBloc(Voie& v, const Passe& ps);
+    // GenereBloc's pieces: the free run over a Parcours, the hard-sync detection, the threshold
+    // test and edge delay of a sample, and an edge's commit.
+    struct Differees;
+    struct Parcours;
+    template <bool kScie, bool kCarre, bool kTriangle, bool kGarde>
+    int64_t Course(const Parcours& c, const EtatGenerateur& g, const NoteBloc& note, double& ph, float& lisse,
+                   bool& glisse, bool& changee) const;
+    int64_t SynchroMaitre(Voie& v, EtatGenerateur& g, const BufferAudio& maitre, int64_t i, int64_t os) const;
+    template <bool kDiffere>
+    void SeuilEtFront(Voie& v, const Passe& ps, EtatGenerateur& g, Differees& d, int64_t& curseur, int64_t& i,
+                      int64_t cur, int64_t q, int64_t os);
+    template <bool kDiffere>
+    void Front(Voie& v, const Passe& ps, EtatGenerateur& g, Differees& d, int64_t& curseur, int64_t& i,
+               double pasScie, float pasCarre, float pasTriangle, int64_t base, bool largeur, bool synchro);
     void ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
                      float pasCarre, float pasTriangle, int64_t base, bool front, bool synchro);
     template <bool kScie, bool kCarre, bool kIntegr>
@@ -307,8 +371,38 @@ class COscillateur
         bool sinus = false;
         float integr[kPlaces];
         float pas[kPlaces];
+
+        // No room for n more places.
+        bool Pleine(int64_t n) const { return nPlaces + n > kPlaces || nRuns == kRuns; }
+        // The n places from debut, their entries already written, join the runs.
+        void AjouteRun(int64_t debut, int64_t n)
+        {
+            nPlaces += n;
+            if (nRuns > 0)
+            {
+                PlaceDifferee& d = runs[nRuns - 1];
+                if (d.place + d.n == debut)
+                {
+                    d.n += n;
+                    return;
+                }
+            }
+            runs[nRuns] = {debut, n};
+            ++nRuns;
+        }
+        // One place reached for the first time, with the integrator entry it reads and its sine step.
+        void Ajoute(int64_t place, float integrLu, float pasSinus)
+        {
+            integr[nPlaces] = integrLu;
+            pas[nPlaces] = pasSinus;
+            AjouteRun(place, 1);
+        }
     };
     void TraiteDifferees(Voie& v, Differees& d);
+    // The pending places worked out now (a restart, or no room left).
+    template <bool kDiffere> void TraiteEnAttente(Voie& v, Differees& d);
+    // Room for n more places, the pending ones worked out first when there is none.
+    template <bool kDiffere> void Reserve(Voie& v, Differees& d, int64_t n);
     template <bool kTriangle, bool kSinus> void TraiteDifferees(Voie& v, const Differees& d);
     void Differe(int64_t s, bool fin);
     template <int N> void TraiteGroupe(const int64_t* groupe); // N = 4, or 8 with AVX2

@@ -543,6 +543,208 @@ void COscillateur::GenerationOscillateurs(Voie& v, const Passe& ps)
         TraiteDifferees(v, d);
 }
 
+#if defined(__GNUC__)
+#define QUORX_TOUJOURS_EN_LIGNE __attribute__((always_inline)) inline
+#else
+#define QUORX_TOUJOURS_EN_LIGNE inline
+#endif
+
+// The pieces of GenereBloc. They are always inlined: the running state must stay in registers,
+// as it did when they were written in the loop.
+
+template <bool kDiffere> QUORX_TOUJOURS_EN_LIGNE void COscillateur::TraiteEnAttente(Voie& v, Differees& d)
+{
+    if (kDiffere && d.nRuns > 0)
+        TraiteDifferees(v, d);
+}
+
+template <bool kDiffere> QUORX_TOUJOURS_EN_LIGNE void COscillateur::Reserve(Voie& v, Differees& d, int64_t n)
+{
+    if (d.Pleine(n))
+        TraiteEnAttente<kDiffere>(v, d);
+}
+
+namespace
+{
+// One place's naive values and period count into the rings (from the given place on).
+template <bool kScie, bool kCarre, bool kTriangle>
+QUORX_TOUJOURS_EN_LIGNE void Anneaux(float* rScie, float* rCarre, float* rIntegr, int64_t* rSynchro,
+                                     int64_t c, double x, int64_t cj, float carre, float triNiveau)
+{
+    if (kScie)
+        rScie[c] += static_cast<float>(x);
+    if (kCarre)
+        rCarre[c] += carre;
+    if (kTriangle)
+        rIntegr[c] += triNiveau;
+    rSynchro[c] = cj;
+}
+} // namespace
+
+// A free run's places, from its first one: the rings it writes, the integrator entries it reads
+// 2Q behind and, when the places are new, where their deferred entries go.
+struct COscillateur::Parcours
+{
+    float* rScie;
+    float* rCarre;
+    float* rIntegr;
+    int64_t* rSynchro;
+    Historique* rHist;
+    const float* lIntegr;
+    float* e;   // deferred integrator entries
+    float* sp;  // deferred sine steps
+    int64_t c0; // period count before the run
+    int64_t os;
+    int64_t n;    // places at most
+    double seuil; // the threshold the run stops at
+    double dp;    // phase step
+    bool compte;  // an edge counting its Q samples: the run stops where it commits
+};
+
+// The free run: the phase is the only thing that moves, so a run needs none of the sample loop's
+// state tests. One loop does it all, so that a run costs one unpredictable exit (and a width
+// glide one more where it ends). Returns the places written.
+template <bool kScie, bool kCarre, bool kTriangle, bool kGarde>
+QUORX_TOUJOURS_EN_LIGNE int64_t COscillateur::Course(const Parcours& c, const EtatGenerateur& g,
+                                                     const NoteBloc& note, double& ph, float& lisse,
+                                                     bool& glisse, bool& changee) const
+{
+    const auto ecrit = [&](int64_t j, double x)
+    {
+        const int64_t cj = c.c0 + (j + 1) * c.os;
+        Anneaux<kScie, kCarre, kTriangle>(c.rScie, c.rCarre, c.rIntegr, c.rSynchro, j, x, cj, g.carre,
+                                          g.triNiveau);
+        c.rHist[j] = {g.invF, g.largeurUtilisee, cj, g.largeurW};
+        if (kGarde)
+        {
+            c.e[j] = c.lIntegr[j];
+            c.sp[j] = g.sinusPas;
+        }
+    };
+    const int64_t n = c.n;
+    const double seuil = c.seuil;
+    const double dp = c.dp;
+    const bool compte = c.compte;
+    int64_t k = 0;
+    if (glisse)
+    {
+        // The glide's samples (the sample loop's width steps). The sample it ends on is taken
+        // after the loop: a select in the loop would lengthen the chain of steps, each waiting on
+        // the one before.
+        for (; k < n; ++k)
+        {
+            const double x = ph - dp;
+            if ((seuil >= x) != compte)
+                break;
+            const float w = PasGlisse(lisse, note);
+            if (FinGlisse(w, note))
+            {
+                glisse = false;
+                break;
+            }
+            lisse = w;
+            changee |= lisse != g.largeurUtilisee;
+            ph = x;
+            ecrit(k, x);
+        }
+        if (!glisse) // on the target from this sample on
+        {
+            lisse = note.cible;
+            changee |= lisse != g.largeurUtilisee;
+            const double x = ph - dp;
+            ph = x;
+            ecrit(k, x);
+            ++k;
+        }
+    }
+    if (!glisse)
+    {
+        for (; k < n; ++k)
+        {
+            const double x = ph - dp;
+            if ((seuil >= x) != compte)
+                break;
+            ph = x;
+            ecrit(k, x);
+        }
+    }
+    return k;
+}
+
+// Commits an edge, the slot holding the running state across the call.
+template <bool kDiffere>
+QUORX_TOUJOURS_EN_LIGNE void COscillateur::Front(Voie& v, const Passe& ps, EtatGenerateur& g, Differees& d,
+                                                 int64_t& curseur, int64_t& i, double pasScie, float pasCarre,
+                                                 float pasTriangle, int64_t base, bool largeur, bool synchro)
+{
+    if (v.resetDemande) // a restart resets the triangle and sine after the places so far
+        TraiteEnAttente<kDiffere>(v, d);
+    g.Range(v);
+    ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
+    g.Charge(v);
+}
+
+// Hard sync: a wrap of the master's period counter between the previous and this sample. Returns
+// the master's count at this sample.
+QUORX_TOUJOURS_EN_LIGNE int64_t COscillateur::SynchroMaitre(Voie& v, EtatGenerateur& g,
+                                                            const BufferAudio& maitre, int64_t i,
+                                                            int64_t os) const
+{
+    // Late sync follows a wrap only past this part of its own period.
+    constexpr double kSynchroTardive = 0.75;
+    // A master count more samples below zero than this is no wrap (the silent marker -300000 is).
+    constexpr int64_t kMaitreMin = 30;
+    int64_t* const porte = maitre.gate;
+    const int64_t cur = porte[i];
+    const int64_t prec = porte[i - 1];
+    const int64_t quart = static_cast<int64_t>(
+        std::trunc((static_cast<double>(mFsOs) * static_cast<double>(maitre.inverse) + 0.5) * 0.25));
+    if (prec - cur > quart && cur < quart && cur > -kMaitreMin * os && g.etatSynchro != kFrontAttendu)
+    {
+        porte[i - 1] = kSynchroMuette; // a regenerated sample must not see it again
+        if (g.modeVerrou != 2 ||
+            static_cast<double>(g.compteur) > kSynchroTardive * static_cast<double>(v.periode))
+        {
+            g.etatSynchro = kSynchroAttendue;
+            g.retard = 1;
+            v.phaseSynchro = static_cast<double>(cur) / static_cast<double>(v.periode) + g.phase;
+        }
+    }
+    return cur;
+}
+
+// A sample's threshold test and edge delay: a sync edge Q + 1 samples after the master's wrap,
+// a wrap or width edge Q samples after its threshold was crossed.
+template <bool kDiffere>
+QUORX_TOUJOURS_EN_LIGNE void COscillateur::SeuilEtFront(Voie& v, const Passe& ps, EtatGenerateur& g,
+                                                        Differees& d, int64_t& curseur, int64_t& i,
+                                                        int64_t cur, int64_t q, int64_t os)
+{
+    const float seuil = g.haute ? g.seuilHaut : g.seuilBas;
+    if (g.retard > 0 && g.etatSynchro == kSynchroAttendue)
+    {
+        const int64_t curp = cur <= (q + 1) * os ? cur : 0;
+        if (++g.retard > q + 1)
+        {
+            g.retard = 0;
+            Front<kDiffere>(v, ps, g, d, curseur, i, 0.5 - v.phaseSynchro, g.haute ? 0.0f : 1.0f, 0.0f, curp,
+                            false, true);
+        }
+    }
+    else if (static_cast<double>(seuil) >= g.phase && g.etatSynchro != kSynchroAttendue)
+    {
+        g.etatSynchro = kFrontAttendu;
+        if (++g.retard > q)
+        {
+            g.retard = 0;
+            if (g.haute)
+                Front<kDiffere>(v, ps, g, d, curseur, i, 0.0, -1.0f, -0.5f, 0, true, false);
+            else
+                Front<kDiffere>(v, ps, g, d, curseur, i, 1.0, 1.0f, 0.5f, v.periode, false, false);
+        }
+    }
+}
+
 // One block of B samples from the slot's write position. An edge is committed Q samples after
 // its threshold was crossed, once its residuals can reach both sides of it; the samples since
 // the edge are then generated again (the sample loop steps back), so a following edge is seen
@@ -551,7 +753,10 @@ template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
 void COscillateur::GenereBloc(Voie& v, const Passe& ps)
 {
     constexpr bool kLimitee = kScie || kCarre;
+    // Longest free run: its deferred places must fit in the room left once the pending ones are
+    // worked out.
     constexpr int64_t kCourseMax = 64;
+    static_assert(kCourseMax <= Differees::kPlaces, "a free run fits in the deferred places");
     // Locals: the ring stores could otherwise alias the bank's and the slot's fields.
     const int64_t m = mMasque;
     const int64_t os = mOs;
@@ -579,12 +784,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     // Runs of samples at once, unless a test asks for the plain sample-by-sample loop to compare.
     const bool courses = LargeurVecteurs() != 1;
 
-    // The generator's running state lives in locals over the sample loop (the ring stores could
-    // alias the slot's fields); the slot holds it again around every call that reads or moves it.
-    double phase;
-    int64_t compteur, retard, etatSynchro, modeVerrou, marqueur, largeurW;
-    float pas, seuilBas, seuilHaut, carre, triNiveau, invF, largeurUtilisee, sinusPas;
-    bool haute;
+    EtatGenerateur g;
 
     // Triangle and sine are worked out in a loop of their own, over the places in the order this
     // loop first reached them, each with the sine step of that moment and the integrator ring
@@ -594,102 +794,7 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     Differees& differees = mDifferees[slot];
     differees.triangle = kTriangle;
     differees.sinus = kSinus;
-    auto traiteDifferees = [&]
-    {
-        if (kDiffere && differees.nRuns > 0)
-            TraiteDifferees(v, differees);
-    };
-    // Room for n more places, the pending ones worked out first when there is none.
-    auto reserve = [&](int64_t n)
-    {
-        if (differees.nPlaces + n > Differees::kPlaces || differees.nRuns == Differees::kRuns)
-            traiteDifferees();
-    };
-    // The n places from debut, their entries already written, join the runs.
-    auto ajouteRun = [&](int64_t debut, int64_t n)
-    {
-        differees.nPlaces += n;
-        if (differees.nRuns > 0)
-        {
-            PlaceDifferee& d = differees.runs[differees.nRuns - 1];
-            if (d.place + d.n == debut)
-            {
-                d.n += n;
-                return;
-            }
-        }
-        differees.runs[differees.nRuns] = {debut, n};
-        ++differees.nRuns;
-    };
-    // One place reached for the first time.
-    auto differe = [&](int64_t place)
-    {
-        if (!kDiffere)
-            return;
-        reserve(1);
-        differees.integr[differees.nPlaces] = fIntegr[(place - 2 * q) & m];
-        differees.pas[differees.nPlaces] = sinusPas;
-        ajouteRun(place, 1);
-    };
-    // What the sample loop moves itself...
-    auto chargeCourant = [&]
-    {
-        phase = v.phase;
-        compteur = v.compteur;
-        retard = v.retard;
-        etatSynchro = v.etatSynchro;
-        marqueur = v.marqueur;
-    };
-    auto range = [&]
-    {
-        v.phase = phase;
-        v.compteur = compteur;
-        v.retard = retard;
-        v.etatSynchro = etatSynchro;
-        v.marqueur = marqueur;
-    };
-    // ... and what only the calls move (the slot always holds it).
-    auto chargeParametres = [&]
-    {
-        sinusPas = v.sinusPas;
-        modeVerrou = v.modeVerrou;
-        largeurW = v.largeurW;
-        pas = v.pas;
-        seuilBas = v.seuilBas;
-        seuilHaut = v.seuilHaut;
-        carre = v.carre;
-        triNiveau = v.triNiveau;
-        invF = v.invF;
-        largeurUtilisee = v.largeurUtilisee;
-        haute = v.haute;
-    };
-    auto charge = [&]
-    {
-        chargeCourant();
-        chargeParametres();
-    };
-    auto front = [&](int64_t& i, double pasScie, float pasCarre, float pasTriangle, int64_t base,
-                     bool largeur, bool synchro)
-    {
-        if (v.resetDemande) // a restart resets the triangle and sine after the places so far
-            traiteDifferees();
-        range();
-        ValideFront(v, ps, curseur, i, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
-        charge();
-    };
-    // One place's naive values and period count into the rings (from the given place on).
-    const auto anneaux = [&](float* rScie, float* rCarre, float* rIntegr, int64_t* rSynchro, int64_t c,
-                             double x, int64_t cj)
-    {
-        if (kScie)
-            rScie[c] += static_cast<float>(x);
-        if (kCarre)
-            rCarre[c] += carre;
-        if (kTriangle)
-            rIntegr[c] += triNiveau;
-        rSynchro[c] = cj;
-    };
-    charge();
+    g.Charge(v);
     bool glisse = true;
     for (int64_t i = 0; i < bloc;)
     {
@@ -697,27 +802,22 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         // no edge pending (up to the sample that crosses the threshold) or an edge counting its Q
         // samples below it (up to the sample that commits it). A width glide goes on alongside
         // when it has nothing else to do: no restart, no frequency change waiting, the sync mode
-        // already taken over. The samples left out go to the loop below. In between the phase is
-        // the only thing that moves, so a run needs none of the loop's state tests.
-        const bool libre = retard == 0 && etatSynchro == kSynchroRepos;
-        const bool compte = etatSynchro == kFrontAttendu && retard > 0 && retard < q;
+        // already taken over. The samples left out go to the loop below.
+        const bool libre = g.retard == 0 && g.etatSynchro == kSynchroRepos;
+        const bool compte = g.etatSynchro == kFrontAttendu && g.retard > 0 && g.retard < q;
         const bool glisseSeule =
-            !glisse || (!v.resetDemande && !v.freqChangee && note.f == v.f && modeVerrou == v.modeSynchro);
+            !glisse || (!v.resetDemande && !v.freqChangee && note.f == v.f && g.modeVerrou == v.modeSynchro);
         if (kLimitee && courses && glisseSeule && (libre || compte) &&
-            (modeVerrou <= 0 || maitre == nullptr) && (marqueur == -1 || marqueur > curseur))
+            (g.modeVerrou <= 0 || maitre == nullptr) && (g.marqueur == -1 || g.marqueur > curseur))
         {
             int64_t n = bloc - i;
-            if (marqueur != -1 && marqueur - curseur < n)
-                n = marqueur - curseur;
-            if (compte && q - retard < n)
-                n = q - retard;
+            if (g.marqueur != -1 && g.marqueur - curseur < n)
+                n = g.marqueur - curseur;
+            if (compte && q - g.retard < n)
+                n = q - g.retard;
             if (n > kCourseMax)
                 n = kCourseMax;
-            const double seuil = static_cast<double>(haute ? seuilHaut : seuilBas);
-            const double dp = static_cast<double>(pas);
-            // One loop does it all, so that a run costs one unpredictable exit (and a width glide
-            // one more where it ends).
-            const bool garde = kDiffere && marqueur == -1; // places reached for the first time
+            const bool garde = kDiffere && g.marqueur == -1; // places reached for the first time
             const int64_t recul = 2 * q;
             // The run stops at the rings' end, for the places it writes and for the integrator
             // entries it reads 2Q behind, so that it indexes them without wrapping.
@@ -728,83 +828,29 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             if (garde && m + 1 - re < n)
                 n = m + 1 - re;
             if (garde)
-                reserve(n);
-            float* const e = differees.integr + differees.nPlaces;
-            float* const sp = differees.pas + differees.nPlaces;
-            float* const rScie = fScie + ce;
-            float* const rCarre = fCarre + ce;
-            float* const rIntegr = fIntegr + ce;
-            int64_t* const rSynchro = fSynchro + ce;
-            Historique* const rHist = hist + ce;
-            const float* const lIntegr = fIntegr + re;
-            const int64_t c0 = compteur;
+                Reserve<kDiffere>(v, differees, n);
+            const Parcours c{fScie + ce,
+                             fCarre + ce,
+                             fIntegr + ce,
+                             fSynchro + ce,
+                             hist + ce,
+                             fIntegr + re,
+                             differees.integr + differees.nPlaces,
+                             differees.pas + differees.nPlaces,
+                             g.compteur,
+                             os,
+                             n,
+                             static_cast<double>(g.haute ? g.seuilHaut : g.seuilBas),
+                             static_cast<double>(g.pas),
+                             compte};
             float lisse = v.largeurLisse;
             bool changee = false;
             const bool glissait = glisse;
-            double ph = phase;
-            int64_t k = 0;
+            double ph = g.phase;
             // Written twice, with and without the deferred places, to keep their test out of the loop.
-            const auto course = [&](auto gardeC)
-            {
-                constexpr bool kGarde = decltype(gardeC)::value;
-                const auto ecrit = [&](int64_t j, double x)
-                {
-                    const int64_t cj = c0 + (j + 1) * os;
-                    anneaux(rScie, rCarre, rIntegr, rSynchro, j, x, cj);
-                    rHist[j] = {invF, largeurUtilisee, cj, largeurW};
-                    if (kGarde)
-                    {
-                        e[j] = lIntegr[j];
-                        sp[j] = sinusPas;
-                    }
-                };
-                if (glisse)
-                {
-                    // The glide's samples (the sample loop's width steps). The sample it ends on is
-                    // taken after the loop: a select in the loop would lengthen the chain of steps,
-                    // each waiting on the one before.
-                    for (; k < n; ++k)
-                    {
-                        const double x = ph - dp;
-                        if ((seuil >= x) != compte)
-                            break;
-                        const float w = PasGlisse(lisse, note);
-                        if (FinGlisse(w, note))
-                        {
-                            glisse = false;
-                            break;
-                        }
-                        lisse = w;
-                        changee |= lisse != largeurUtilisee;
-                        ph = x;
-                        ecrit(k, x);
-                    }
-                    if (!glisse) // on the target from this sample on
-                    {
-                        lisse = note.cible;
-                        changee |= lisse != largeurUtilisee;
-                        const double x = ph - dp;
-                        ph = x;
-                        ecrit(k, x);
-                        ++k;
-                    }
-                }
-                if (!glisse)
-                {
-                    for (; k < n; ++k)
-                    {
-                        const double x = ph - dp;
-                        if ((seuil >= x) != compte)
-                            break;
-                        ph = x;
-                        ecrit(k, x);
-                    }
-                }
-            };
-            if (garde)
-                course(std::true_type{});
-            else
-                course(std::false_type{});
+            const int64_t k =
+                garde ? Course<kScie, kCarre, kTriangle, true>(c, g, note, ph, lisse, glisse, changee)
+                      : Course<kScie, kCarre, kTriangle, false>(c, g, note, ph, lisse, glisse, changee);
             if (k > 0)
             {
                 if (glissait)
@@ -815,11 +861,11 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
                         v.largeurChangee = true;
                 }
                 if (garde)
-                    ajouteRun(curseur, k);
+                    differees.AjouteRun(curseur, k);
                 if (compte)
-                    retard += k;
-                phase = ph;
-                compteur = c0 + k * os;
+                    g.retard += k;
+                g.phase = ph;
+                g.compteur = c.c0 + k * os;
                 curseur += k;
                 i += k;
                 continue;
@@ -830,69 +876,28 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
             // Without a pending reset the glide reads the sync state and moves only parameters.
             if (v.resetDemande)
             {
-                traiteDifferees();
-                range();
+                TraiteEnAttente<kDiffere>(v, differees);
+                g.Range(v);
                 glisse = GestionNote(v, note);
-                charge();
+                g.Charge(v);
             }
             else
             {
-                v.etatSynchro = etatSynchro;
+                v.etatSynchro = g.etatSynchro;
                 glisse = GestionNote(v, note);
-                chargeParametres();
+                g.ChargeParametres(v);
             }
         }
         if (kLimitee)
         {
-            compteur += os;
-            phase -= static_cast<double>(pas);
-            const float seuil = haute ? seuilHaut : seuilBas;
-
-            // Hard sync: a wrap of the master's period counter between the previous and this sample.
+            g.compteur += os;
+            g.phase -= static_cast<double>(g.pas);
             int64_t cur = 0;
-            if (modeVerrou > 0 && maitre != nullptr && i - 1 >= -maitre->guard && i < maitre->length)
-            {
-                int64_t* g = maitre->gate;
-                cur = g[i];
-                const int64_t prec = g[i - 1];
-                const int64_t quart = static_cast<int64_t>(std::trunc(
-                    (static_cast<double>(mFsOs) * static_cast<double>(maitre->inverse) + 0.5) * 0.25));
-                if (prec - cur > quart && cur < quart && cur > -30 * os && etatSynchro != kFrontAttendu)
-                {
-                    g[i - 1] = kSynchroMuette; // a regenerated sample must not see it again
-                    if (modeVerrou != 2 ||
-                        static_cast<double>(compteur) > 0.75 * static_cast<double>(v.periode))
-                    {
-                        etatSynchro = kSynchroAttendue;
-                        retard = 1;
-                        v.phaseSynchro = static_cast<double>(cur) / static_cast<double>(v.periode) + phase;
-                    }
-                }
-            }
-
-            if (retard > 0 && etatSynchro == kSynchroAttendue)
-            {
-                const int64_t curp = cur <= (q + 1) * os ? cur : 0;
-                if (++retard > q + 1)
-                {
-                    retard = 0;
-                    front(i, 0.5 - v.phaseSynchro, haute ? 0.0f : 1.0f, 0.0f, curp, false, true);
-                }
-            }
-            else if (static_cast<double>(seuil) >= phase && etatSynchro != kSynchroAttendue)
-            {
-                etatSynchro = kFrontAttendu;
-                if (++retard > q)
-                {
-                    retard = 0;
-                    if (haute)
-                        front(i, 0.0, -1.0f, -0.5f, 0, true, false);
-                    else
-                        front(i, 1.0, 1.0f, 0.5f, v.periode, false, false);
-                }
-            }
-
-            anneaux(fScie, fCarre, fIntegr, fSynchro, curseur & m, phase, compteur);
+            if (g.modeVerrou > 0 && maitre != nullptr && i - 1 >= -maitre->guard && i < maitre->length)
+                cur = SynchroMaitre(v, g, *maitre, i, os);
+            SeuilEtFront<kDiffere>(v, ps, g, differees, curseur, i, cur, q, os);
+            Anneaux<kScie, kCarre, kTriangle>(fScie, fCarre, fIntegr, fSynchro, curseur & m, g.phase,
+                                              g.compteur, g.carre, g.triNiveau);
         }
         else
         {
@@ -900,18 +905,22 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         }
 
         // Triangle and sine once per place, not again when the place is generated a second time.
-        if (marqueur == -1 || marqueur == curseur)
+        if (g.marqueur == -1 || g.marqueur == curseur)
         {
-            differe(curseur);
-            if (marqueur == curseur)
-                marqueur = -1;
+            if (kDiffere)
+            {
+                Reserve<kDiffere>(v, differees, 1);
+                differees.Ajoute(curseur, fIntegr[(curseur - 2 * q) & m], g.sinusPas);
+            }
+            if (g.marqueur == curseur)
+                g.marqueur = -1;
         }
 
-        hist[curseur & m] = {invF, largeurUtilisee, compteur, largeurW};
+        hist[curseur & m] = {g.invF, g.largeurUtilisee, g.compteur, g.largeurW};
         ++curseur;
         ++i;
     }
-    range();
+    g.Range(v);
     v.ecriture = curseur & m;
 }
 
