@@ -84,9 +84,11 @@ long CAdsr::Init(ParamAdsr* p, long bankId, long sampleRate)
         mCoefAttaque[s] = mCoefDecay[s] = mCoefRelease[s] = mCoefReleaseSustain[s] = 1.0f;
         mAttaqueEff[s] = mDecayEff[s] = mReleaseEff[s] = 1.0f;
         mToucheTenue[s] = 0;
+        mTenue[s] = 0;
         mInGate[s] = nullptr;
         for (auto& entree : mInModulation)
             entree[s].Vide();
+        mLiees[s] = 0;
     }
     mReleaseSustain = 0.0f;
     mSustain = 0;
@@ -186,6 +188,7 @@ void CAdsr::GestionAdsr()
             mEtat[s] = kEtatRepos;
             // The value follows the cleared buffer, so an idle slot refills it when used again.
             mValeur[s] = 0.0f;
+            mTenue[s] = 0;
         }
     }
 }
@@ -222,7 +225,10 @@ void CAdsr::GestionAdsrEnveloppe()
             mGatePrecedente[s] = gate;
         }
 
-        TraitBufferModulation(s);
+        if (mLiees[s] == 0)
+            ValeursReglees(s);
+        else
+            TraitBufferModulation(s);
 
         const float initial = mNiveauInitialEff[s];
         switch (mEtat[s])
@@ -231,6 +237,7 @@ void CAdsr::GestionAdsrEnveloppe()
             if (mValeur[s] != initial)
             {
                 mValeur[s] = initial;
+                mTenue[s] = 0;
                 float* d = mSortie.Bloc(s) - mGarde;
                 for (int64_t i = 0; i < mGarde + mBloc; ++i)
                     d[i] = initial;
@@ -238,6 +245,7 @@ void CAdsr::GestionAdsrEnveloppe()
             break;
         case kEtatAttaqueDemandee:
             mEtat[s] = kEtatAttaque;
+            mTenue[s] = 0;
             if (mValeur[s] != initial)
             {
                 // Retrigger from where the envelope is: the attack starts in this block.
@@ -282,13 +290,19 @@ void CAdsr::GestionAdsrEnveloppe()
 void CAdsr::TraitBufferModulation(int64_t slot)
 {
     const int64_t s = BorneVoie(slot);
+    const uint32_t liees = mLiees[s];
+    if (liees == 0)
+    {
+        ValeursReglees(s);
+        return;
+    }
     float m[5];
     bool agit[5];
     for (int64_t k = 0; k < 5; ++k)
     {
-        const CordonsEntree& e = mInModulation[k][s];
-        m[k] = e.nbr > 0 ? e.Somme() : 0.0f;
-        agit[k] = e.nbr > 0 && m[k] != 0.0f && std::isfinite(m[k]);
+        const bool lie = (liees >> k & 1u) != 0;
+        m[k] = lie ? mInModulation[k][s].Somme() : 0.0f;
+        agit[k] = lie && m[k] != 0.0f && std::isfinite(m[k]);
     }
     const bool mode1ms = mModeCourt == kModeCourt1ms;
     const float coef1ms = mCoef1ms;
@@ -344,6 +358,7 @@ float* CAdsr::DebutSegment(int64_t s)
 void CAdsr::MajBufferSortieAttaque(int64_t slot)
 {
     const int64_t s = BorneVoie(slot);
+    mTenue[s] = 0;
     float* d = DebutSegment(s);
     const float niveau = mNiveauAttaqueEff[s];
     const float seuil = niveau - mEpsilon;
@@ -368,13 +383,55 @@ void CAdsr::MajBufferSortieAttaque(int64_t slot)
     mValeur[s] = static_cast<float>(v);
 }
 
+namespace
+{
+uint32_t Bits(float f)
+{
+    uint32_t b;
+    std::memcpy(&b, &f, sizeof b);
+    return b;
+}
+} // namespace
+
+bool CAdsr::ResteFixe(int64_t s, double cible, double seuil, float but, double k, int64_t etatFin)
+{
+    const uint32_t f = Bits(mValeur[s]);
+    double v = mValeur[s];
+    bool fin = false;
+    for (int64_t i = 0; i < mBloc; ++i)
+    {
+        const double avant = v;
+        const bool arret = k == 0.0;
+        v += k * (cible - v);
+        if (seuil > v)
+        {
+            v = but;
+            k = 0.0;
+            fin = true;
+        }
+        if (Bits(static_cast<float>(v)) != f)
+            return false;
+        if (arret && k == 0.0 && std::memcmp(&avant, &v, sizeof v) == 0)
+            break;
+    }
+    if (fin)
+        mEtat[s] = etatFin;
+    return true;
+}
+
 void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
 {
-    float* d = DebutSegment(s);
     const double cible = but - mSousDepassement * mNiveauAttaqueEff[s];
     const double seuil = but + mEpsilon;
+    // A held segment whose buffer already holds its value everywhere would write it again.
+    if (mTenue[s] >= 2 && ResteFixe(s, cible, seuil, but, c, etatFin))
+        return;
+    const uint32_t entree = Bits(mValeur[s]);
+    float* d = DebutSegment(s);
     double k = c;
     double v = mValeur[s];
+    uint32_t premier = 0;
+    uint32_t ecart = 0; // bits where a sample differs from the first
     for (int64_t i = 0; i < mBloc; ++i)
     {
         const double avant = v;
@@ -386,18 +443,27 @@ void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
             k = 0.0;
             mEtat[s] = etatFin;
         }
-        d[i] = static_cast<float>(v);
+        const float o = static_cast<float>(v);
+        d[i] = o;
+        if (i == 0)
+            premier = Bits(o);
+        ecart |= Bits(o) ^ premier;
         // Stopped and unchanged by a step (bit for bit): every further step gives the same value,
         // so the rest of the block is that value (the held sustain costs two steps a block).
         if (arret && k == 0.0 && std::memcmp(&avant, &v, sizeof v) == 0)
         {
-            const float f = static_cast<float>(v);
             for (int64_t j = i + 1; j < mBloc; ++j)
-                d[j] = f;
+                d[j] = o;
             break;
         }
     }
     mValeur[s] = static_cast<float>(v);
+    if (ecart != 0)
+        mTenue[s] = 0;
+    else if (premier != entree)
+        mTenue[s] = 1;
+    else if (mTenue[s] < 2)
+        ++mTenue[s];
 }
 
 #if QUORX_V8_AVX2
@@ -417,7 +483,10 @@ void CAdsr::DescentesQuatre(const Segment* seg, int64_t n)
     {
         const Segment& g = seg[std::min<int64_t>(j, n - 1)];
         if (j < n)
+        {
             d[j] = DebutSegment(g.s);
+            mTenue[g.s] = 0;
+        }
         else
             d[j] = d[n - 1];
         cible[j] = g.but - mSousDepassement * mNiveauAttaqueEff[g.s];
@@ -528,6 +597,16 @@ void CAdsr::LibereAdrTrigg(int64_t kind, int64_t slot)
         mInGate[BorneVoie(slot)] = nullptr;
 }
 
+void CAdsr::MajLiees(int64_t slot)
+{
+    const int64_t s = BorneVoie(slot);
+    uint8_t liees = 0;
+    for (int64_t k = 0; k < 5; ++k)
+        if (mInModulation[k][s].nbr > 0)
+            liees |= static_cast<uint8_t>(1u << k);
+    mLiees[s] = liees;
+}
+
 CordonsEntree* CAdsr::Modulation(int64_t kind, int64_t slot)
 {
     if (kind < kEntreeNiveauInitial || kind > kEntreeTempsRelease)
@@ -539,7 +618,9 @@ long CAdsr::SetAdrModulation(int64_t kind, const BufferAudio* src, int64_t slot,
 {
     mLiensLus = false;
     CordonsEntree* e = Modulation(kind, slot);
-    return e != nullptr ? e->Lie(src, cordId) : 1;
+    const long r = e != nullptr ? e->Lie(src, cordId) : 1;
+    MajLiees(slot);
+    return r;
 }
 
 void CAdsr::LibereAdrModulation(int64_t kind, int64_t slot, int64_t cordId)
@@ -547,6 +628,7 @@ void CAdsr::LibereAdrModulation(int64_t kind, int64_t slot, int64_t cordId)
     mLiensLus = false;
     if (CordonsEntree* e = Modulation(kind, slot))
         e->Libere(cordId);
+    MajLiees(slot);
 }
 
 BufferAudio* CAdsr::GetAdrOutput(int64_t slot)
@@ -565,11 +647,6 @@ void CAdsr::LibereAdrOutput(int64_t /*slot*/)
         mNbrUsers = 0;
         mActif = 0;
     }
-}
-
-int64_t CAdsr::SortieEtat(int64_t slot) const
-{
-    return mActif != 0 ? mEtat[BorneVoie(slot)] : int64_t(kEtatRepos);
 }
 
 void CAdsr::NoteOn(int64_t slot)

@@ -83,7 +83,10 @@ class CAdsr
     void LibereAdrOutput(int64_t slot);
 
     // The slot's state, or 73 (idle) while the bank has no user.
-    int64_t SortieEtat(int64_t slot) const;
+    int64_t SortieEtat(int64_t slot) const
+    {
+        return mActif != 0 ? mEtat[BorneVoie(slot)] : int64_t(kEtatRepos);
+    }
     void NoteOn(int64_t slot);
     void NoteOff(int64_t slot);
     void FinRelease(int64_t slot);
@@ -106,6 +109,15 @@ class CAdsr
 
   private:
     CordonsEntree* Modulation(int64_t kind, int64_t slot);
+    // A slot without cords: the values code 54 set (the inputs' own records are not read).
+    void ValeursReglees(int64_t s)
+    {
+        mNiveauInitialEff[s] = mNiveauInitial[s];
+        mNiveauAttaqueEff[s] = mNiveauAttaque[s];
+        mAttaqueEff[s] = mCoefAttaque[s];
+        mDecayEff[s] = mCoefDecay[s];
+        mReleaseEff[s] = mSustain != 0 ? mCoefReleaseSustain[s] : mCoefRelease[s];
+    }
     // 1 - exp(-1 / n) for a time constant of n samples; a time that is not positive is immediate.
     static float CoefPas(double n);
     float CoefTemps(double ms) const { return CoefPas(ms * static_cast<double>(mFsMs)); }
@@ -113,6 +125,9 @@ class CAdsr
     float* DebutSegment(int64_t s);
     // Decay, sustain and the releases: glide towards `cible` until `but` + epsilon is passed.
     void Descente(int64_t s, float c, float but, int64_t etatFin);
+    // Whether this block's steps give the slot's value at every sample, bit for bit (the state
+    // moves as Descente would move it).
+    bool ResteFixe(int64_t s, double cible, double seuil, float but, double k, int64_t etatFin);
     // A segment a slot still glides through this block, run with the others after the slot loop.
     struct Segment
     {
@@ -167,8 +182,14 @@ class CAdsr
     float mDecayEff[kNbrVoies] = {};
     float mReleaseEff[kNbrVoies] = {};
     int64_t mToucheTenue[kNbrVoies] = {};
+    // Blocks in a row (up to 2) whose samples all equal the slot's value: at 2 the guard holds it
+    // too, and a block that would write it again leaves the buffer as it is.
+    int64_t mTenue[kNbrVoies] = {};
 
     SortieVoies<float> mSortie;
     const BufferAudio* mInGate[kNbrVoies] = {};
     CordonsEntree mInModulation[5][kNbrVoies]; // kinds 2..6
+    // Bit k: input k + 2 of the slot has a cord. The block reads these, not the cords' records.
+    uint8_t mLiees[kNbrVoies] = {};
+    void MajLiees(int64_t slot);
 };

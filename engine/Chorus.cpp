@@ -1,6 +1,8 @@
 // CChorus: set-up, messages and processing of the chorus.
 #include "Chorus.h"
 
+#include <algorithm>
+
 CChorus::CChorus() = default;
 
 CChorus::~CChorus()
@@ -100,14 +102,42 @@ void CChorus::ChgtFreq(float sampleRate)
     CalculePasseBande();
 }
 
-float CChorus::PasseBande(float x)
+float CChorus::Filtre::Pas(float x)
 {
-    const float y = AntiDenormal(mB0 * x + mB1 * mX1 + mB2 * mX2 - mA1 * mY1 - mA2 * mY2);
-    mX2 = mX1;
-    mX1 = x;
-    mY2 = mY1;
-    mY1 = y;
+    const float y = AntiDenormal(b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2);
+    x2 = x1;
+    x1 = x;
+    y2 = y1;
+    y1 = y;
     return y;
+}
+
+// The band-pass in a local copy while a piece runs: the line's float stores could otherwise
+// alias the members, which would be reloaded and stored at every sample.
+CChorus::Filtre CChorus::EtatFiltre() const
+{
+    return {mB0, mB1, mB2, mA1, mA2, mX1, mX2, mY1, mY2};
+}
+
+void CChorus::GardeFiltre(const Filtre& f)
+{
+    mX1 = f.x1;
+    mX2 = f.x2;
+    mY1 = f.y1;
+    mY2 = f.y2;
+}
+
+// Depth glide and both LFOs for a piece: they do not depend on the signal.
+void CChorus::Lfos(float* l1, float* l2, int64_t m)
+{
+    float profondeur = mProfondeur;
+    for (int64_t k = 0; k < m; ++k)
+    {
+        profondeur = PasLissage(profondeur, mProfondeurCible, mCoefProfondeur);
+        l1[k] = mLfo1.GestionLfo() * profondeur;
+        l2[k] = mLfo2.GestionLfo() * profondeur;
+    }
+    mProfondeur = profondeur;
 }
 
 void CChorus::TraitementReplace(const float* inL, const float* inR, float* outL, float* outR, int64_t n)
@@ -122,20 +152,33 @@ void CChorus::TraitementReplace(const float* inL, const float* inR, float* outL,
             std::memmove(outR, inR, static_cast<size_t>(n) * sizeof(float));
         return;
     }
-    for (int64_t k = 0; k < n; ++k)
+    for (int64_t debut = 0; debut < n; debut += kPiece)
     {
-        mProfondeur = PasLissage(mProfondeur, mProfondeurCible, mCoefProfondeur);
-        const float l1 = mLfo1.GestionLfo() * mProfondeur;
-        const float l2 = mLfo2.GestionLfo() * mProfondeur;
-        const float s = l1 - l2 + 2.0f; // about 0..4
-        const float x = 0.5f * (inL[k] + inR[k]) + DitherEffets(mAlea);
-        mLigne1.EntreeFifo(PasseBande(x));
-        // Line 1 about 3.17..7.43 ms back, line 2 (fed by line 1's tap) about 1.685..4.715 ms.
-        const float t1 = mLigne1.SortieFifo(1.065f * s + 3.17f);
-        const float t2 = mLigne2.SortieFifo(1.685f + 0.7575f * s);
-        mLigne2.EntreeFifo(t1);
-        outL[k] = (0.8f * l2 + 1.0f) * t1 + (0.8f * l1 + 1.0f) * t2 + 0.6f * x;
-        outR[k] = (1.0f - 0.8f * l2) * t1 + (1.0f - 0.8f * l1) * t2 + 0.6f * x;
+        const int64_t m = std::min<int64_t>(kPiece, n - debut);
+        float l1[kPiece];
+        float l2[kPiece];
+        Lfos(l1, l2, m);
+        // The input pair is read before the output pair is written (they may be the same).
+        const float* gauche = inL + debut;
+        const float* droite = inR + debut;
+        float* sortieG = outL + debut;
+        float* sortieD = outR + debut;
+        Filtre f = EtatFiltre();
+        uint32_t alea = mAlea;
+        for (int64_t k = 0; k < m; ++k)
+        {
+            const float s = l1[k] - l2[k] + 2.0f; // about 0..4
+            const float x = 0.5f * (gauche[k] + droite[k]) + DitherEffets(alea);
+            mLigne1.EntreeFifo(f.Pas(x));
+            // Line 1 about 3.17..7.43 ms back, line 2 (fed by line 1's tap) about 1.685..4.715 ms.
+            const float t1 = mLigne1.SortieFifo(1.065f * s + 3.17f);
+            const float t2 = mLigne2.SortieFifo(1.685f + 0.7575f * s);
+            mLigne2.EntreeFifo(t1);
+            sortieG[k] = (0.8f * l2[k] + 1.0f) * t1 + (0.8f * l1[k] + 1.0f) * t2 + 0.6f * x;
+            sortieD[k] = (1.0f - 0.8f * l2[k]) * t1 + (1.0f - 0.8f * l1[k]) * t2 + 0.6f * x;
+        }
+        mAlea = alea;
+        GardeFiltre(f);
     }
 }
 
@@ -151,20 +194,29 @@ void CChorus::Traitement(const float* in, float* outL, float* outR, int64_t n)
             std::memmove(outR, in, static_cast<size_t>(n) * sizeof(float));
         return;
     }
-    for (int64_t k = 0; k < n; ++k)
+    for (int64_t debut = 0; debut < n; debut += kPiece)
     {
-        mProfondeur = PasLissage(mProfondeur, mProfondeurCible, mCoefProfondeur);
-        const float l1 = mLfo1.GestionLfo() * mProfondeur;
-        const float l2 = mLfo2.GestionLfo() * mProfondeur;
-        const float s = l1 - 0.5f * l2 + 1.5f;
-        const float x = in[k];
-        mLigne1.EntreeFifo(PasseBande(x));
-        // The spline read-out inverts; these taps are turned back upright.
-        const float t1 = -mLigne1.SortieFifo(0.52f * s + 2.52f);
-        const float t2 = -mLigne2.SortieFifo(1.685f + 1.01f * s);
-        mLigne2.EntreeFifo(t1);
-        outL[k] = (0.8f * l2 + 1.0f) * t1 + (0.8f * l1 + 1.0f) * t2 + 0.8f * x;
-        outR[k] = (1.0f - 0.8f * l2) * t1 + (1.0f - 0.8f * l1) * t2 + 0.8f * x;
+        const int64_t m = std::min<int64_t>(kPiece, n - debut);
+        float l1[kPiece];
+        float l2[kPiece];
+        Lfos(l1, l2, m);
+        const float* entree = in + debut;
+        float* sortieG = outL + debut;
+        float* sortieD = outR + debut;
+        Filtre f = EtatFiltre();
+        for (int64_t k = 0; k < m; ++k)
+        {
+            const float s = l1[k] - 0.5f * l2[k] + 1.5f;
+            const float x = entree[k];
+            mLigne1.EntreeFifo(f.Pas(x));
+            // The spline read-out inverts; these taps are turned back upright.
+            const float t1 = -mLigne1.SortieFifo(0.52f * s + 2.52f);
+            const float t2 = -mLigne2.SortieFifo(1.685f + 1.01f * s);
+            mLigne2.EntreeFifo(t1);
+            sortieG[k] = (0.8f * l2[k] + 1.0f) * t1 + (0.8f * l1[k] + 1.0f) * t2 + 0.8f * x;
+            sortieD[k] = (1.0f - 0.8f * l2[k]) * t1 + (1.0f - 0.8f * l1[k]) * t2 + 0.8f * x;
+        }
+        GardeFiltre(f);
     }
 }
 

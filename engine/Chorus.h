@@ -48,9 +48,19 @@ class CChorus
     float GetVitesseLfo(int i) const { return i == 0 ? mLfo1.GetFrequence() : mLfo2.GetFrequence(); }
 
   private:
+    static constexpr int64_t kPiece = 64; // samples per pass of the processing loops
+    struct Filtre
+    {
+        float b0, b1, b2, a1, a2;
+        float x1, x2, y1, y2;
+        float Pas(float x);
+    };
+
     void CalculePasseBande();
     bool Pret() const { return mLigne1.Pret() && mLigne2.Pret(); }
-    float PasseBande(float x);
+    Filtre EtatFiltre() const;
+    void GardeFiltre(const Filtre& f);
+    void Lfos(float* l1, float* l2, int64_t m);
 
     float mFs = 44100.0f;
     float mInvFs = 1.0f / 44100.0f;

@@ -46,6 +46,8 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
         mTangenteDebut = kTangenteDebut;
         mTangenteFin = kTangenteFin;
     }
+    // A lent table is read as it is now and must not change afterwards: slots whose inputs hold
+    // keep the coefficient they took from it.
     if (p->powerTable != nullptr && p->powerTableSize > 0 && p->powerEnd > p->powerStart)
     {
         mPuissance = p->powerTable;
@@ -81,13 +83,14 @@ long CFiltrage::Init(ParamFiltrage* p, long /*bankId*/, long sampleRate)
         mQ0[s] = 1.0f;
         mQuantite18[s] = mQuantite19[s] = 0.0f;
         for (int e = 0; e < 4; ++e)
-            mEtage[s][e] = mEntreePrec[s][e] = 0.0f;
+            mEtage[e][s] = mEntreePrec[e][s] = 0.0f;
         mRetour[s] = mGPrec[s] = 0.0f;
         mInAudio[s] = mInFm[s] = mInDecalage[s] = mInFmDepth[s] = mInQuantite19[s] = mInCoupureDirecte[s] =
             nullptr;
         mInCoupures[s].Vide();
         mInResonances[s].Vide();
     }
+    OublieCoefs();
     LiensChanges();
     mFmAmount = mFmDepthAmount = 0.0f;
     mDecalage = mDecalageCible = mResonanceBase = 0.0f;
@@ -109,6 +112,7 @@ void CFiltrage::ChgtFreq(float sampleRate)
         return;
     mFs = sampleRate;
     mInvFs = 1.0f / sampleRate;
+    OublieCoefs();
     mCoefBloc = static_cast<float>(
         1.0 - std::exp(-static_cast<double>(mBloc) / (50.0 * static_cast<double>(sampleRate) / 1000.0)));
 }
@@ -128,7 +132,7 @@ void CFiltrage::Fin()
     mActif = mUtilise = mNbrUsers = 0;
 }
 
-long CFiltrage::Parametrage(ParamFiltrage* p, long code)
+long CFiltrage::ParametrageRare(ParamFiltrage* p, long code)
 {
     if (p == nullptr)
         return 0;
@@ -136,19 +140,6 @@ long CFiltrage::Parametrage(ParamFiltrage* p, long code)
     const int64_t s = BorneVoie(p->slot);
     switch (code)
     {
-    case kCodeReglage:
-        mType[s] = p->type;
-        // A non-finite cutoff or resonance would stick in the glide for good: keep the last one.
-        if (std::isfinite(p->cutoff))
-            mCoupureCible[s] = p->cutoff;
-        if (std::isfinite(p->resonance))
-            mQ0[s] = p->resonance + ((p->type == 4 || p->type == 7 || p->type == 10) ? 0.0001f : 0.707f);
-        break;
-    case kCodeEtat:
-        if (mEtat[s] == kEtatSonne && p->slotState == kEtatMuet)
-            mSortie.Efface(s);
-        mEtat[s] = p->slotState;
-        break;
     case kCodeQuantites:
         mQuantite18[s] = p->amount18;
         mQuantite19[s] = p->amount19;
@@ -316,6 +307,26 @@ constexpr float kQMax = 50.0f;
 // (only at rates below 22050 Hz) the polynomial turns over and would make the ladder unstable.
 constexpr float kWMax = 3.5903f;
 
+// 256^x from a table of n entries over [debut, fin), held at its end entries outside it; inline
+// for the per-block preparation of every slot.
+inline float LitPuissance(const float* tab, int64_t n, float debut, float fin, float x)
+{
+    if (tab == nullptr || n <= 0)
+        return 1.0f;
+    if (x >= fin)
+        return tab[n - 1];
+    if (!(x > debut)) // at or below the start, and NaN
+        return tab[0];
+    const float pos = (x - debut) * static_cast<float>(n) / (fin - debut);
+    int64_t i = static_cast<int64_t>(pos);
+    if (i >= n)
+        i = n - 1;
+    const float t = pos - static_cast<float>(i);
+    const float a = tab[i];
+    const float b = (i + 1 < n) ? tab[i + 1] : tab[n - 1];
+    return (1.0f - t) * a + t * b;
+}
+
 // Limits v to [lo, hi]; a NaN gives lo.
 inline float Limite(float v, float lo, float hi)
 {
@@ -340,7 +351,8 @@ void CFiltrage::FiltrageVoie(int64_t slot)
     EchelleVoie(r);
 }
 
-void CFiltrage::PrepareVoie(int64_t s, ReglageBloc& r)
+// In line in the slot loop of PrepareLot: the bank's block values are loaded once for all slots.
+__attribute__((always_inline)) inline void CFiltrage::PrepareVoie(int64_t s, ReglageBloc& r)
 {
     mCoupure[s] = mCoupure[s] - 0.05f * (mCoupure[s] - mCoupureCible[s]);
     float* out = mSortie.Bloc(s);
@@ -368,11 +380,33 @@ void CFiltrage::PrepareVoie(int64_t s, ReglageBloc& r)
     {
         mCoupure[s] = mCoupureCible[s];
         for (int e = 0; e < 4; ++e)
-            mEtage[s][e] = mEntreePrec[s][e] = 0.0f;
+            mEtage[e][s] = mEntreePrec[e][s] = 0.0f;
     }
 
-    const float fc =
-        Limite(mc == 0.0f ? mCoupure[s] : mCoupure[s] * Puissance256(mc), kCoupureMin, kCoupureMax);
+    const bool passeHaut = mType[s] != kPasseBas;
+    r.s = s;
+    r.in = mInAudio[s]->data;
+    r.out = out;
+    r.pente24 = pente24;
+    r.passeHaut = passeHaut;
+    r.g = mGPrec[s];
+
+    // Held modulation and settled glides give the last block's coefficient and feedback again: a
+    // flat coefficient ramp, with no table read, clamp or division.
+    CleCoef& cle = mCle[s];
+    const int32_t mode = 4 | (pente24 ? 1 : 0) | (passeHaut ? 2 : 0);
+    if (cle.mode == mode && MemesBits(cle.mc, mc) && MemesBits(cle.mq, mq) &&
+        MemesBits(cle.coupure, mCoupure[s]) && MemesBits(cle.q0, mQ0[s]))
+    {
+        r.pasG = 0.0f;
+        r.retour = cle.retour;
+        return;
+    }
+
+    const float fc = Limite(mc == 0.0f ? mCoupure[s]
+                                       : mCoupure[s] * LitPuissance(mPuissance, mTaillePuissance,
+                                                                    mPuissanceDebut, mPuissanceFin, mc),
+                            kCoupureMin, kCoupureMax);
     float q = Limite(mq == 0.0f ? mQ0[s] : mQ0[s] + 20.0f * mq, kQMin, kQMax);
     if (pente24)
         q *= 2.8f;
@@ -381,20 +415,12 @@ void CFiltrage::PrepareVoie(int64_t s, ReglageBloc& r)
     if (w > kWMax)
         w = kWMax;
     const float gNouveau = w * (0.9892f - 0.4342f * w + 0.1381f * w * w - 0.0202f * w * w * w);
-    const float gAncien = mGPrec[s];
-    const float pasG = (gNouveau - gAncien) / static_cast<float>(mBloc);
+    r.pasG = (gNouveau - r.g) / static_cast<float>(mBloc);
     mGPrec[s] = gNouveau;
 
-    const bool passeHaut = mType[s] != kPasseBas;
     const float k = q / 5.8f + (passeHaut ? 1.0f : 0.0f);
-    r.s = s;
-    r.in = mInAudio[s]->data;
-    r.out = out;
-    r.g = gAncien;
-    r.pasG = pasG;
     r.retour = 0.52f * k;
-    r.pente24 = pente24;
-    r.passeHaut = passeHaut;
+    cle = {mc, mq, mCoupure[s], mQ0[s], r.retour, mode};
 }
 
 void CFiltrage::EchelleVoie(const ReglageBloc& r)
@@ -422,8 +448,8 @@ void CFiltrage::Echelle(int64_t s, const float* in, float* out, float g, float p
     float y[4], xp[4];
     for (int e = 0; e < 4; ++e)
     {
-        y[e] = mEtage[s][e];
-        xp[e] = mEntreePrec[s][e];
+        y[e] = mEtage[e][s];
+        xp[e] = mEntreePrec[e][s];
     }
     float fb = mRetour[s];
     uint32_t d = mDither;
@@ -467,8 +493,8 @@ void CFiltrage::Echelle(int64_t s, const float* in, float* out, float g, float p
     }
     for (int e = 0; e < 4; ++e)
     {
-        mEtage[s][e] = y[e];
-        mEntreePrec[s][e] = xp[e];
+        mEtage[e][s] = y[e];
+        mEntreePrec[e][s] = xp[e];
     }
     mRetour[s] = fb;
 }
@@ -642,18 +668,42 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
     for (int64_t b = 0; b < nbBanques; ++b)
     {
         const CFiltrage& f = *banques[b];
-        uint32_t x = f.mDither & 0x7FFFFFu;
-        for (int64_t i = 0; i < nbr[b]; ++i, ++k)
+        const ReglageBloc* lot = lots[b];
+        const int64_t m = nbr[b];
+        if (m == 0)
+            continue;
+        // The ladder state is held stage by stage across slots: a run of slots in a row (every
+        // sounding slot, usually) comes in as whole rows.
+        if (Suivies(lot, m))
         {
-            const ReglageBloc& r = lots[b][i];
-            l.in[k] = r.in;
-            l.out[k] = r.out;
+            const size_t octets = static_cast<size_t>(m) * sizeof(float);
+            const int64_t s0 = lot[0].s;
             for (int e = 0; e < 4; ++e)
             {
-                l.y[e][k] = f.mEtage[r.s][e];
-                l.xp[e][k] = f.mEntreePrec[r.s][e];
+                std::memcpy(&l.y[e][k], &f.mEtage[e][s0], octets);
+                std::memcpy(&l.xp[e][k], &f.mEntreePrec[e][s0], octets);
             }
-            l.fb[k] = f.mRetour[r.s];
+            std::memcpy(&l.fb[k], &f.mRetour[s0], octets);
+        }
+        else
+        {
+            for (int64_t i = 0; i < m; ++i)
+            {
+                const int64_t s = lot[i].s;
+                for (int e = 0; e < 4; ++e)
+                {
+                    l.y[e][k + i] = f.mEtage[e][s];
+                    l.xp[e][k + i] = f.mEntreePrec[e][s];
+                }
+                l.fb[k + i] = f.mRetour[s];
+            }
+        }
+        uint32_t x = f.mDither & 0x7FFFFFu;
+        for (int64_t i = 0; i < m; ++i, ++k)
+        {
+            const ReglageBloc& r = lot[i];
+            l.in[k] = r.in;
+            l.out[k] = r.out;
             l.g[k] = r.g;
             l.pasG[k] = r.pasG;
             l.retour[k] = r.retour;
@@ -684,32 +734,57 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
     noyau4::NoyauEchelle<V4F, 0>(l, lanes, bloc);
 #endif
 
+    // A non-finite input must not lock the ladder up: such a lane starts again from rest.
+    float somme[kLanesMax];
+    for (int64_t j = 0; j < n; ++j)
+    {
+        float v = l.fb[j];
+        for (int e = 0; e < 4; ++e)
+            v += l.y[e][j] + l.xp[e][j];
+        somme[j] = v;
+    }
+    for (int64_t j = 0; j < n; ++j)
+        if (!std::isfinite(somme[j]))
+        {
+            for (int e = 0; e < 4; ++e)
+                l.y[e][j] = l.xp[e][j] = 0.0f;
+            l.fb[j] = 0.0f;
+        }
+
     k = 0;
     for (int64_t b = 0; b < nbBanques; ++b)
     {
         CFiltrage& f = *banques[b];
-        for (int64_t i = 0; i < nbr[b]; ++i, ++k)
+        const ReglageBloc* lot = lots[b];
+        const int64_t m = nbr[b];
+        if (m == 0)
+            continue;
+        if (Suivies(lot, m))
         {
-            const int64_t s = lots[b][i].s;
-            // A non-finite input must not lock the ladder up: start it again from rest.
-            float somme = l.fb[k];
-            for (int e = 0; e < 4; ++e)
-                somme += l.y[e][k] + l.xp[e][k];
-            if (!std::isfinite(somme))
-            {
-                for (int e = 0; e < 4; ++e)
-                    l.y[e][k] = l.xp[e][k] = 0.0f;
-                l.fb[k] = 0.0f;
-            }
+            const size_t octets = static_cast<size_t>(m) * sizeof(float);
+            const int64_t s0 = lot[0].s;
             for (int e = 0; e < 4; ++e)
             {
-                f.mEtage[s][e] = l.y[e][k];
-                f.mEntreePrec[s][e] = l.xp[e][k];
+                std::memcpy(&f.mEtage[e][s0], &l.y[e][k], octets);
+                std::memcpy(&f.mEntreePrec[e][s0], &l.xp[e][k], octets);
             }
-            f.mRetour[s] = l.fb[k];
+            std::memcpy(&f.mRetour[s0], &l.fb[k], octets);
         }
-        if (nbr[b] > 0)
-            f.mDither = l.d[k - 1];
+        else
+        {
+            for (int64_t i = 0; i < m; ++i)
+            {
+                const int64_t s = lot[i].s;
+                for (int e = 0; e < 4; ++e)
+                {
+                    f.mEtage[e][s] = l.y[e][k + i];
+                    f.mEntreePrec[e][s] = l.xp[e][k + i];
+                }
+                f.mRetour[s] = l.fb[k + i];
+            }
+        }
+        k += m;
+        f.mDither = l.d[k - 1];
     }
 }
 
@@ -804,19 +879,5 @@ void CFiltrage::LibereAdrOutput(int64_t /*slot*/)
 
 float CFiltrage::Puissance256(float x) const
 {
-    if (mPuissance == nullptr || mTaillePuissance <= 0)
-        return 1.0f;
-    if (x >= mPuissanceFin)
-        return mPuissance[mTaillePuissance - 1];
-    if (!(x > mPuissanceDebut)) // at or below the start, and NaN
-        return mPuissance[0];
-    const float pos =
-        (x - mPuissanceDebut) * static_cast<float>(mTaillePuissance) / (mPuissanceFin - mPuissanceDebut);
-    int64_t i = static_cast<int64_t>(pos);
-    if (i >= mTaillePuissance)
-        i = mTaillePuissance - 1;
-    const float t = pos - static_cast<float>(i);
-    const float a = mPuissance[i];
-    const float b = (i + 1 < mTaillePuissance) ? mPuissance[i + 1] : mPuissance[mTaillePuissance - 1];
-    return (1.0f - t) * a + t * b;
+    return LitPuissance(mPuissance, mTaillePuissance, mPuissanceDebut, mPuissanceFin, x);
 }

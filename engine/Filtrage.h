@@ -69,7 +69,32 @@ class CFiltrage
     void Fin();
     void ReStart() {}
     int64_t OnOff() const { return mActif; }
-    long Parametrage(ParamFiltrage* p, long code);
+    // Setting and state come for every slot every block: inline, the rest out of line.
+    long Parametrage(ParamFiltrage* p, long code)
+    {
+        if (p == nullptr)
+            return 0;
+        if (code != kCodeReglage && code != kCodeEtat)
+            return ParametrageRare(p, code);
+        // Slots are not clamped by the senders' contract; clamp anyway so no message leaves the bank.
+        const int64_t s = BorneVoie(p->slot);
+        if (code == kCodeReglage)
+        {
+            mType[s] = p->type;
+            // A non-finite cutoff or resonance would stick in the glide for good: keep the last one.
+            if (std::isfinite(p->cutoff))
+                mCoupureCible[s] = p->cutoff;
+            if (std::isfinite(p->resonance))
+                mQ0[s] = p->resonance + ((p->type == 4 || p->type == 7 || p->type == 10) ? 0.0001f : 0.707f);
+        }
+        else
+        {
+            if (mEtat[s] == kEtatSonne && p->slotState == kEtatMuet)
+                mSortie.Efface(s);
+            mEtat[s] = p->slotState;
+        }
+        return 0;
+    }
     // Per-block call: every sounding slot with a bound audio input is filtered.
     void Filtrage();
     // a.Filtrage() then b.Filtrage(), with the slots of both banks run side by side when b reads
@@ -95,6 +120,7 @@ class CFiltrage
     int64_t GetPoles(int64_t slot) const { return mPoles[BorneVoie(slot)]; }
 
   private:
+    long ParametrageRare(ParamFiltrage* p, long code);
     // What a slot's block needs once its block-rate values are worked out.
     struct ReglageBloc
     {
@@ -104,6 +130,8 @@ class CFiltrage
         float g, pasG, retour;
         bool pente24, passeHaut;
     };
+    // The m prepared slots are slots s0 .. s0 + m - 1 (they come in slot order, each once).
+    static bool Suivies(const ReglageBloc* lot, int64_t m) { return lot[m - 1].s - lot[0].s == m - 1; }
 
     // Block-rate part of a slot with a bound input: glides, modulation, coefficient; the guard
     // moved. The ladder then runs alone (Echelle) or beside the other slots (EchelleLots).
@@ -127,6 +155,25 @@ class CFiltrage
     bool EntreeLiee(int64_t s) const { return mInAudio[s] != nullptr && mInAudio[s]->data != nullptr; }
     // Lit for every slot as a mask (bit s for slot s), kept until a binding of this bank changes.
     uint32_t LitMasque(const CFiltrage& banque, const BufferAudio* saufPropre) const;
+    // The inputs of a slot's last coefficient, bit for bit (mode 0: none yet), and its feedback.
+    struct CleCoef
+    {
+        float mc, mq, coupure, q0;
+        float retour;
+        int32_t mode;
+    };
+    static bool MemesBits(float a, float b)
+    {
+        uint32_t x, y;
+        std::memcpy(&x, &a, sizeof x);
+        std::memcpy(&y, &b, sizeof y);
+        return x == y;
+    }
+    void OublieCoefs()
+    {
+        for (CleCoef& c : mCle)
+            c.mode = 0;
+    }
     void LiensChanges()
     {
         mPropreLu = false;
@@ -176,10 +223,11 @@ class CFiltrage
 
     // Ladder state: each stage's output and previous input, the saturated feedback, the
     // coefficient of the previous block.
-    float mEtage[kNbrVoies][4] = {};
-    float mEntreePrec[kNbrVoies][4] = {};
+    float mEtage[4][kNbrVoies] = {}; // stage by stage, so that slots in a row load as rows
+    float mEntreePrec[4][kNbrVoies] = {};
     float mRetour[kNbrVoies] = {};
     float mGPrec[kNbrVoies] = {};
+    CleCoef mCle[kNbrVoies] = {};
 
     SortieVoies<float> mSortie;
     const BufferAudio* mInAudio[kNbrVoies] = {};

@@ -66,40 +66,6 @@ void CGestionFifo::ReInitFifo()
     mPasseTout = 0.0f;
 }
 
-// Reads stay inside the N newest samples: the spline also reads two samples older than the
-// position, and the sample N back is the mirror of the newest, so the delay is held three
-// samples short of the capacity.
-bool CGestionFifo::Position(float ms, int64_t& i, float& f) const
-{
-    if (mTampon == nullptr)
-        return false;
-    float d = ms * mFsMs;
-    const float dMax = static_cast<float>(mCapacite - 3);
-    if (!(d > 0.0f))
-        d = 0.0f;
-    else if (d > dMax)
-        d = dMax;
-    const int64_t k = static_cast<int64_t>(d);
-    f = d - static_cast<float>(k);
-    i = mCourant - k;
-    return true;
-}
-
-float CGestionFifo::SortieFifo(float ms)
-{
-    switch (mMode)
-    {
-    case kLecturePasseTout:
-        return SortieFifoPasseTout(ms);
-    case kLectureSpline:
-        return SortieFifoSpline(ms);
-    case kLectureTronc:
-        return SortieFifoTronc(ms);
-    default:
-        return SortieFifoLineaire(ms);
-    }
-}
-
 float CGestionFifo::SortieFifoLineaire(float ms)
 {
     int64_t i;
@@ -116,20 +82,6 @@ float CGestionFifo::SortieFifoTronc(float ms)
     if (!Position(ms, i, f))
         return 0.0f;
     return mTampon[i];
-}
-
-// Quadratic B-spline weights with the sign reversed: the result is the inverted, slightly
-// smoothed signal.
-float CGestionFifo::SortieFifoSpline(float ms)
-{
-    int64_t i;
-    float f;
-    if (!Position(ms, i, f))
-        return 0.0f;
-    const float g = 1.0f - f;
-    const float h = 1.0f + f;
-    return -0.5f * g * g * mTampon[i] + (1.5f * f * f - 0.5f * h * h) * mTampon[i - 1] -
-           0.5f * f * f * mTampon[i - 2];
 }
 
 float CGestionFifo::SortieFifoPasseTout(float ms)

@@ -94,3 +94,54 @@ class CGestionFifo
     int64_t mMode = 0;
     float mPasseTout = 0.0f;
 };
+
+// The read-outs the effects call every sample are inline, so their loops schedule the taps
+// together.
+
+// Reads stay inside the N newest samples: the spline also reads two samples older than the
+// position, and the sample N back is the mirror of the newest, so the delay is held three
+// samples short of the capacity.
+inline bool CGestionFifo::Position(float ms, int64_t& i, float& f) const
+{
+    if (mTampon == nullptr)
+        return false;
+    float d = ms * mFsMs;
+    const float dMax = static_cast<float>(mCapacite - 3);
+    if (!(d > 0.0f))
+        d = 0.0f;
+    else if (d > dMax)
+        d = dMax;
+    const int64_t k = static_cast<int64_t>(d);
+    f = d - static_cast<float>(k);
+    i = mCourant - k;
+    return true;
+}
+
+inline float CGestionFifo::SortieFifo(float ms)
+{
+    switch (mMode)
+    {
+    case kLecturePasseTout:
+        return SortieFifoPasseTout(ms);
+    case kLectureSpline:
+        return SortieFifoSpline(ms);
+    case kLectureTronc:
+        return SortieFifoTronc(ms);
+    default:
+        return SortieFifoLineaire(ms);
+    }
+}
+
+// Quadratic B-spline weights with the sign reversed: the result is the inverted, slightly
+// smoothed signal.
+inline float CGestionFifo::SortieFifoSpline(float ms)
+{
+    int64_t i;
+    float f;
+    if (!Position(ms, i, f))
+        return 0.0f;
+    const float g = 1.0f - f;
+    const float h = 1.0f + f;
+    return -0.5f * g * g * mTampon[i] + (1.5f * f * f - 0.5f * h * h) * mTampon[i - 1] -
+           0.5f * f * f * mTampon[i - 2];
+}

@@ -48,13 +48,17 @@ long CLfoSin::Init(ParamLfoSin* p, long /*code*/)
     mFrequence = 0.1f;
     mPhase = 0.0f;
     mDerniere = 0.0f;
+    Avance();
     return 0;
 }
 
 long CLfoSin::Parametrage(ParamLfoSin* p, long code)
 {
     if (p != nullptr && code == kCodeFrequence)
+    {
         mFrequence = p->frequency > 1e-6f ? p->frequency : 1e-6f;
+        Avance();
+    }
     return 0;
 }
 
@@ -65,23 +69,15 @@ void CLfoSin::ChgtFreq(float sampleRate)
     mFs = sampleRate;
     mInvFs = 1.0f / mFs;
     mPas = static_cast<float>(mIntervalle) / mFs;
+    Avance();
 }
 
-float CLfoSin::GestionLfo()
+void CLfoSin::Avance()
 {
-    if (mTable == nullptr)
-        return 0.0f;
-    const float taille = static_cast<float>(mTailleTable);
-    mPhase += taille * mPas * mFrequence;
-    if (!(mPhase < 2.0f * taille)) // also catches a phase that is no longer finite
-        mPhase = std::isfinite(mPhase) ? std::fmod(mPhase, taille) : 0.0f;
-    while (mPhase > taille - 1.0f)
-        mPhase -= taille;
-    // A phase just below 0 reads entries 0 and 1 with a negative fraction.
-    const int64_t i = static_cast<int64_t>(mPhase);
-    const float f = mPhase - static_cast<float>(i);
-    mDerniere = mTable[i] + f * (mTable[i + 1] - mTable[i]);
-    return mDerniere;
+    mTaille = static_cast<float>(mTailleTable);
+    mTailleMoinsUn = mTaille - 1.0f;
+    mDeuxTailles = 2.0f * mTaille;
+    mAvance = mTaille * mPas * mFrequence;
 }
 
 float CLfoSin::LitPuissance(float u) const
@@ -115,5 +111,6 @@ void CLfoSin::Fin()
     mTable = nullptr;
     mTablePropre = false;
     mTailleTable = 0;
+    Avance();
     Libere(mPuissance);
 }

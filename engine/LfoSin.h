@@ -29,7 +29,22 @@ class CLfoSin
     long Init(ParamLfoSin* p, long code);
     long Parametrage(ParamLfoSin* p, long code);
     void ChgtFreq(float sampleRate);
-    float GestionLfo();
+    // Stepped once per sample by the chorus: inline, with the step worked out when it changes.
+    float GestionLfo()
+    {
+        if (mTable == nullptr)
+            return 0.0f;
+        mPhase += mAvance;
+        if (!(mPhase < mDeuxTailles)) // also catches a phase that is no longer finite
+            mPhase = std::isfinite(mPhase) ? std::fmod(mPhase, mTaille) : 0.0f;
+        while (mPhase > mTailleMoinsUn)
+            mPhase -= mTaille;
+        // A phase just below 0 reads entries 0 and 1 with a negative fraction.
+        const int64_t i = static_cast<int64_t>(mPhase);
+        const float f = mPhase - static_cast<float>(i);
+        mDerniere = mTable[i] + f * (mTable[i + 1] - mTable[i]);
+        return mDerniere;
+    }
     float SortiePuissance(float v) const;
     float SortieLfoPuissance(float v) const;
     void Fin();
@@ -38,6 +53,8 @@ class CLfoSin
 
   private:
     float LitPuissance(float u) const;
+    // The phase step (table size x interval / rate x frequency) and the table's bounds as floats.
+    void Avance();
 
     float mFs = 44100.0f;
     float mInvFs = 1.0f / 44100.0f;
@@ -49,5 +66,9 @@ class CLfoSin
     float* mTable = nullptr;
     int64_t mTailleTable = 0;
     bool mTablePropre = false;
+    float mTaille = 0.0f;
+    float mTailleMoinsUn = -1.0f;
+    float mDeuxTailles = 0.0f;
+    float mAvance = 0.0f;
     float* mPuissance = nullptr;
 };

@@ -29,11 +29,12 @@ long CMatrice::Init(ParamMatrice* p, long mode, long sampleRate)
         mNbrUsers[c] = mActif[c] = mEtaitActif[c] = 0;
         for (int64_t s = 0; s < kNbrVoies; ++s)
         {
-            mEtat[c][s] = kEtatMuet;
             mQuantiteCible[c][s] = mQuantite[c][s] = 1.0f;
             mInput[c][s] = nullptr;
         }
     }
+    for (int64_t& etat : mEtat)
+        etat = kEtatMuet;
     // 1 - exp(-B / (0.03 * fs * 0.0001)): a new amount takes full effect at the next block.
     mK = static_cast<float>(1.0 - std::exp(-static_cast<double>(mBloc) / (0.03 * mFs * 0.0001)));
     return 0;
@@ -63,8 +64,7 @@ long CMatrice::Parametrage(ParamMatrice* p, long code)
         mQuantiteCible[Canal(p->channel)][s] = p->amount;
         break;
     case kCodeEtat:
-        for (int64_t c = 0; c < kNbrCanauxEtat; ++c)
-            mEtat[c][s] = p->slotState;
+        mEtat[s] = p->slotState;
         break;
     case kCodeNbrVoies:
         mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
@@ -123,8 +123,9 @@ void CMatrice::Gestion()
         if (mActif[c] != 0)
         {
             // Slot 0 always; the others while they sound. A slot left out keeps its last output.
+            const bool etats = c < kNbrCanauxEtat;
             for (int64_t s = 0; s < kNbrVoies; ++s)
-                if (s == 0 || mEtat[c][s] == kEtatSonne)
+                if (s == 0 || (etats && mEtat[s] == kEtatSonne))
                     TraiteVoie(c, s);
         }
         else if (mEtaitActif[c] != 0)

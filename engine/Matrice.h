@@ -69,7 +69,7 @@ class CMatrice
     int64_t mNbrUsers[kNbrCanaux] = {};
     int64_t mActif[kNbrCanaux] = {};
     int64_t mEtaitActif[kNbrCanaux] = {};
-    int64_t mEtat[kNbrCanaux][kNbrVoies] = {};
+    int64_t mEtat[kNbrVoies] = {}; // of channels 0..15; the others' slots stay silent
     float mQuantiteCible[kNbrCanaux][kNbrVoies] = {};
     float mQuantite[kNbrCanaux][kNbrVoies] = {};
     const BufferAudio* mInput[kNbrCanaux][kNbrVoies] = {};

@@ -156,6 +156,7 @@ long COscillateur::Init(ParamOscillateur* p, long sampleRate, long numero)
         v.largeurUtilisee = 0.1f;
         CalculParametres(v);
         v.sinusPas = static_cast<float>(mTailleSinus) / 4.0f;
+        v.fPeriode = 0.0f; // sinusPas no longer follows f
     }
 
     mFmAmount = mFmDepthAmount = 0.0f;
@@ -503,16 +504,31 @@ void COscillateur::CalculParametres(int64_t slot)
 // P = round(fs os / f): the generated frequency is fs os / P.
 void COscillateur::CalculParametres(Voie& v)
 {
-    const double p = std::trunc(static_cast<double>(mFsOs) / static_cast<double>(v.f) + 0.5);
-    v.periode = p >= 1.0 ? static_cast<int64_t>(p) : 1;
+    // What follows from the frequency and the rate alone is kept from the last call that saw
+    // them (a width change at a period start keeps the frequency), and the threshold from W.
+    const bool memePeriode = v.f == v.fPeriode && mFs == v.fsPeriode;
+    if (!memePeriode)
+    {
+        // f lies in [kFreqMin, kFreqMax] and fs os is at most 1e6 * 512: the quotient truncates
+        // to an int64 as std::trunc would, without its long way round.
+        const int64_t p = static_cast<int64_t>(static_cast<double>(mFsOs) / static_cast<double>(v.f) + 0.5);
+        v.periode = p >= 1 ? p : 1;
+        const double pd = static_cast<double>(v.periode);
+        v.invP = static_cast<float>(1.0 / pd);
+        v.pas = static_cast<float>(static_cast<double>(mOs) / pd);
+        v.seuilBas = v.pas / 2.0f - 0.5f;
+        // Kept current even while nothing uses it, so a sine output taken later starts in tune.
+        v.sinusPas = static_cast<float>(mTailleSinus) * v.f / mFs;
+        v.fPeriode = v.f;
+        v.fsPeriode = mFs;
+    }
     const double pd = static_cast<double>(v.periode);
-    v.invP = static_cast<float>(1.0 / pd);
-    v.pas = static_cast<float>(static_cast<double>(mOs) / pd);
-    v.seuilBas = v.pas / 2.0f - 0.5f;
-    v.largeurW = static_cast<int64_t>(std::trunc(pd * static_cast<double>(v.largeurUtilisee) + 0.5));
-    v.seuilHaut = static_cast<float>(0.5 - static_cast<double>(v.largeurW) / pd) + v.pas / 2.0f;
-    // Kept current even while nothing uses it, so a sine output taken later starts in tune.
-    v.sinusPas = static_cast<float>(mTailleSinus) * v.f / mFs;
+    const int64_t w = static_cast<int64_t>(pd * static_cast<double>(v.largeurUtilisee) + 0.5); // w in [0, 1]
+    if (!memePeriode || w != v.largeurW)
+    {
+        v.largeurW = w;
+        v.seuilHaut = static_cast<float>(0.5 - static_cast<double>(w) / pd) + v.pas / 2.0f;
+    }
 }
 
 double COscillateur::SuivantXs()

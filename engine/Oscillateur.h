@@ -170,6 +170,8 @@ class COscillateur
         // Generator (units of 1/os sample).
         int64_t periode = 1; // P
         float invP = 1.0f;
+        float fPeriode = 0.0f;   // f and rate the period, pas, seuilBas and sinusPas were worked
+        float fsPeriode = 0.0f;  // out for (0: none yet)
         float pas = 0.0f;        // phase step os / P per sample
         int64_t largeurW = 0;    // W = round(P w)
         float seuilBas = 0.0f;   // wrap threshold
@@ -215,6 +217,9 @@ class COscillateur
         float z = 0.0f; // leak (DC) state
 
         double bruitX = 0.1;
+        // The noise cords' last sum m and its 10^(1.2 m), kept while the sum does not move.
+        float bruitSomme = 0.0f;
+        float bruitFacteur = 1.0f;
 
         // Output-stage bookkeeping.
         int64_t blocsSansEcriture = 3;
@@ -419,7 +424,7 @@ class COscillateur
     static bool BruitSonne(const Voie& v) { return Sonne(v) && v.niveauBruit != 0.0f; }
     void SuitesBruit();
     bool ListeBruits(int64_t* liste, int64_t& n, const COscillateur& autre) const;
-    float NiveauBruit(const Voie& v) const;
+    float NiveauBruit(Voie& v);
     void SortieEchNoise(Voie& v, float* d, bool ajoute);
     void EffaceFifos(Voie& v);
     double SuivantXs();

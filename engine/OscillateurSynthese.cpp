@@ -14,23 +14,26 @@ namespace
 // Edge imperfections: steps fall a little short of 1 at low frequencies, more for bank II.
 void FacteursFront(float f, double k, double& scie, double& carre)
 {
-    double ks, kc;
-    if (f < 32.0f)
-        ks = kc = 0.01;
-    else if (f < 65.0f)
-        ks = 0.005, kc = 0.004;
-    else if (f < 130.0f)
-        ks = 0.004, kc = 0.003;
-    else if (f < 500.0f)
-        ks = 0.001, kc = 0.0005;
-    else if (f < 1000.0f)
-        ks = 0.0005, kc = 0.0001;
-    else if (f < 1500.0f)
-        ks = kc = 0.0001;
-    else
-        ks = kc = 0.0;
-    scie = 1.0 - ks * k;
-    carre = 1.0 - kc * k;
+    // Rows by frequency band: below 32, 65, 130, 500, 1000, 1500 Hz, then above (and NaN).
+    static constexpr double kScie[7] = {0.01, 0.005, 0.004, 0.001, 0.0005, 0.0001, 0.0};
+    static constexpr double kCarre[7] = {0.01, 0.004, 0.003, 0.0005, 0.0001, 0.0001, 0.0};
+    const int r = int(!(f < 32.0f)) + int(!(f < 65.0f)) + int(!(f < 130.0f)) + int(!(f < 500.0f)) +
+                  int(!(f < 1000.0f)) + int(!(f < 1500.0f));
+    scie = 1.0 - kScie[r] * k;
+    carre = 1.0 - kCarre[r] * k;
+}
+
+// Exponent of a power of two.
+inline int Log2(int64_t x)
+{
+#if defined(__GNUC__)
+    return __builtin_ctzll(static_cast<unsigned long long>(x));
+#else
+    int d = 0;
+    while ((int64_t(1) << d) < x)
+        ++d;
+    return d;
+#endif
 }
 
 // The places [debut, debut + n) of a ring as at most two contiguous runs: f(ring index, index
@@ -44,30 +47,128 @@ template <class F> void ParSegments(int64_t debut, int64_t n, int64_t masque, F 
         f(int64_t(0), premier, n - premier);
 }
 
-// One waveform into the main output, its level gliding to its target while more than 0.01 away.
-template <bool kAjoute>
-void Contribue(float* d, const float* fifo, int64_t lecture, int64_t masque, int64_t n, float signe,
-               float& niveau, float cible, float coef)
+// A waveform of the main output: its ring, its sign, and its level, which glides to its target
+// while more than 0.01 away.
+struct Forme
 {
-    int64_t k = 0;
-    for (; k < n && std::fabs(niveau - cible) > 0.01f; ++k)
+    const float* fifo;
+    float signe;
+    float* niveau;
+    float cible;
+};
+
+// l places of the main output from the N waveforms' segments at their gains, summed in order,
+// then the filtered noise.
+template <int N, bool kBruit>
+inline void SommeSegment(float* __restrict d, const float* __restrict s0, const float* __restrict s1,
+                         const float* __restrict s2, const float* __restrict b, const float* g, int64_t l)
+{
+    const float g0 = N > 0 ? g[0] : 0.0f;
+    const float g1 = N > 1 ? g[1] : 0.0f;
+    const float g2 = N > 2 ? g[2] : 0.0f;
+    for (int64_t j = 0; j < l; ++j)
     {
-        niveau = PasLissage(niveau, cible, coef);
-        const float x = signe * fifo[(lecture + k) & masque] * niveau;
-        d[k] = kAjoute ? d[k] + x : x;
+        float y = N > 0 ? g0 * s0[j] : 0.0f;
+        if (N > 1)
+            y = y + g1 * s1[j];
+        if (N > 2)
+            y = y + g2 * s2[j];
+        if (kBruit)
+            y = N == 0 ? b[j] : y + b[j];
+        d[j] = y;
     }
-    niveau = k < n ? cible : niveau; // within 0.01: the target from here on
-    const float g = signe * niveau;
+}
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+// The same, eight places at a time (the same operations per place).
+template <int N, bool kBruit>
+void SommeSegment8(float* __restrict d, const float* __restrict s0, const float* __restrict s1,
+                   const float* __restrict s2, const float* __restrict b, const float* g, int64_t l)
+{
+    SommeSegment<N, kBruit>(d, s0, s1, s2, b, g, l);
+}
+#pragma GCC pop_options
+#endif
+
+// The main output in one pass: the N waveforms summed in their order, then the filtered noise
+// (kBruit), each place as the waveforms' passes one after the other would make it. The places
+// where a level still glides go one at a time; the rest, every level at its target, run over
+// the rings' contiguous segments (all the rings split at the same places).
+template <int N, bool kBruit>
+void Melange(float* d, const Forme* f, const float* bruit, int64_t lecture, int64_t masque, int64_t n,
+             float coef)
+{
+    constexpr int kN = N > 0 ? N : 1;
+    bool glisse[kN] = {};
+    bool encore = false;
+    for (int i = 0; i < N; ++i)
+    {
+        glisse[i] = std::fabs(*f[i].niveau - f[i].cible) > 0.01f;
+        if (!glisse[i] && n > 0)
+            *f[i].niveau = f[i].cible; // within 0.01: the target from here on
+        encore = encore || glisse[i];
+    }
+    int64_t k = 0;
+    for (; k < n && encore; ++k)
+    {
+        encore = false;
+        float y = 0.0f;
+        for (int i = 0; i < N; ++i)
+        {
+            const Forme& w = f[i];
+            const float e = w.fifo[(lecture + k) & masque];
+            float x;
+            if (glisse[i] && std::fabs(*w.niveau - w.cible) > 0.01f)
+            {
+                *w.niveau = PasLissage(*w.niveau, w.cible, coef);
+                x = w.signe * e * *w.niveau;
+                encore = true;
+            }
+            else
+            {
+                if (glisse[i])
+                {
+                    glisse[i] = false;
+                    *w.niveau = w.cible;
+                }
+                x = (w.signe * *w.niveau) * e;
+            }
+            y = i == 0 ? x : y + x;
+        }
+        if (kBruit)
+            y = N == 0 ? bruit[k] : y + bruit[k];
+        d[k] = y;
+    }
+    if (k == n)
+        return;
+    float g[kN];
+    const float* src[kN];
+    for (int i = 0; i < N; ++i)
+    {
+        g[i] = f[i].signe * *f[i].niveau;
+        src[i] = f[i].fifo;
+    }
+#if QUORX_V8_AVX2
+    const bool huit = LargeurVecteurs() >= 8;
+#endif
     ParSegments(lecture + k, n - k, masque,
                 [&](int64_t a, int64_t o, int64_t l)
                 {
-                    const float* src = fifo + a;
-                    float* dst = d + k + o;
-                    for (int64_t j = 0; j < l; ++j)
+                    float* const dst = d + k + o;
+                    const float* const b = kBruit ? bruit + k + o : nullptr;
+                    const float* const s0 = N > 0 ? src[0] + a : nullptr;
+                    const float* const s1 = N > 1 ? src[1] + a : nullptr;
+                    const float* const s2 = N > 2 ? src[2] + a : nullptr;
+#if QUORX_V8_AVX2
+                    if (huit)
                     {
-                        const float x = g * src[j];
-                        dst[j] = kAjoute ? dst[j] + x : x;
+                        SommeSegment8<N, kBruit>(dst, s0, s1, s2, b, g, l);
+                        return;
                     }
+#endif
+                    SommeSegment<N, kBruit>(dst, s0, s1, s2, b, g, l);
                 });
 }
 
@@ -150,13 +251,75 @@ struct Voies4
     static D Un(double x) { return _mm_set1_pd(x); }
     static D De(const double* p) { return _mm_loadu_pd(p); }
     static void Range(double* p, D a) { _mm_storeu_pd(p, a); }
-    // Element j of each lane's row.
-    static void Phases(double* const* p, int64_t j, D b, D h)
+    // Sine table positions (in [0, table size), halves b and h): the entries' index into ix,
+    // the fraction returned, as EcritSinus works them out.
+    static F Positions(D b, D h, int32_t* ix)
     {
-        _mm_storel_pd(p[0] + j, b);
-        _mm_storeh_pd(p[1] + j, b);
-        _mm_storel_pd(p[2] + j, h);
-        _mm_storeh_pd(p[3] + j, h);
+        const __m128i ib = _mm_cvttpd_epi32(b), ih = _mm_cvttpd_epi32(h);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), _mm_unpacklo_epi64(ib, ih));
+        const __m128 tb = _mm_cvtpd_ps(_mm_sub_pd(b, _mm_cvtepi32_pd(ib)));
+        const __m128 th = _mm_cvtpd_ps(_mm_sub_pd(h, _mm_cvtepi32_pd(ih)));
+        return {_mm_movelh_ps(tb, th)};
+    }
+    static D Divise(D a, D b) { return _mm_div_pd(a, b); }
+    static F Inverse(F x) { return {_mm_div_ps(_mm_set1_ps(1.0f), x.v)}; }
+    // Eight-byte keys of the lanes (lanes 0, 1 in b, 2, 3 in h), read from one row a lane at the
+    // same byte offset; where they equal others, as double masks per half and as float lanes.
+    struct Cles
+    {
+        __m128i b, h;
+    };
+    struct Lignes
+    {
+        const unsigned char* p[4];
+    };
+    static Lignes Rangees(const void* const* p)
+    {
+        Lignes l;
+        for (int k = 0; k < 4; ++k)
+            l.p[k] = static_cast<const unsigned char*>(p[k]);
+        return l;
+    }
+    static __m128i Paire(const unsigned char* a, const unsigned char* b)
+    {
+        // An integer load: the entry holds two floats, and a double load of it would break aliasing.
+        const __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+        return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
+    }
+    static Cles Lit(const Lignes& l, int64_t o)
+    {
+        return {Paire(l.p[0] + o, l.p[1] + o), Paire(l.p[2] + o, l.p[3] + o)};
+    }
+    static Cles DeCles(const uint64_t* c)
+    {
+        return {_mm_loadu_si128(reinterpret_cast<const __m128i*>(c)),
+                _mm_loadu_si128(reinterpret_cast<const __m128i*>(c + 2))};
+    }
+    static void RangeCles(uint64_t* c, const Cles& a)
+    {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c), a.b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(c + 2), a.h);
+    }
+    static __m128i Egales64(__m128i a, __m128i b)
+    {
+        const __m128i e = _mm_cmpeq_epi32(a, b);
+        return _mm_and_si128(e, _mm_shuffle_epi32(e, _MM_SHUFFLE(2, 3, 0, 1)));
+    }
+    static void Egales(const Cles& a, const Cles& c, D& b, D& h)
+    {
+        b = _mm_castsi128_pd(Egales64(a.b, c.b));
+        h = _mm_castsi128_pd(Egales64(a.h, c.h));
+    }
+    static F Masque(D b, D h)
+    {
+        return {_mm_shuffle_ps(_mm_castpd_ps(b), _mm_castpd_ps(h), _MM_SHUFFLE(2, 0, 2, 0))};
+    }
+    // The keys' two floats (the low four bytes, the high four), one vector each.
+    static void Parts(const Cles& c, F& bas, F& haut)
+    {
+        const __m128 b = _mm_castsi128_ps(c.b), h = _mm_castsi128_ps(c.h);
+        bas = {_mm_shuffle_ps(b, h, _MM_SHUFFLE(2, 0, 2, 0))};
+        haut = {_mm_shuffle_ps(b, h, _MM_SHUFFLE(3, 1, 3, 1))};
     }
     static D Etats(double* const* x) { return _mm_set_pd(*x[1], *x[0]); }
     static void RangeEtats(double* const* x, D a)
@@ -177,11 +340,22 @@ struct Voies4
                    ? _mm_loadu_ps(tab + i - 1)
                    : _mm_setr_ps(tab[(i - 1) & mk], tab[i & mk], tab[(i + 1) & mk], tab[(i + 2) & mk]);
     }
+    // Whether every index of the vector has its entries i - 1 .. i + 2 inside the table.
+    static bool Dedans(__m128i i, int64_t mk)
+    {
+        const __m128i dehors = _mm_or_si128(_mm_cmpgt_epi32(_mm_set1_epi32(1), i),
+                                            _mm_cmpgt_epi32(i, _mm_set1_epi32(static_cast<int32_t>(mk - 2))));
+        return _mm_movemask_epi8(dehors) == 0;
+    }
     static void EntreesSinus(const float* tab, int64_t mk, const int32_t* ix, F* e)
     {
         __m128 r[4];
-        for (int j = 0; j < 4; ++j)
-            r[j] = Entrees(tab, mk, ix[j]);
+        if (Dedans(_mm_loadu_si128(reinterpret_cast<const __m128i*>(ix)), mk))
+            for (int j = 0; j < 4; ++j)
+                r[j] = _mm_loadu_ps(tab + ix[j] - 1);
+        else
+            for (int j = 0; j < 4; ++j)
+                r[j] = Entrees(tab, mk, ix[j]);
         _MM_TRANSPOSE4_PS(r[0], r[1], r[2], r[3]);
         for (int j = 0; j < 4; ++j)
             e[j] = {r[j]};
@@ -192,6 +366,7 @@ struct Voies4
 namespace noyau
 {
 #include "OscillateurNoyaux.inc"
+#include "OscillateurFronts.inc"
 } // namespace noyau
 
 #if QUORX_V8_AVX2
@@ -223,10 +398,74 @@ struct Voies8
     static D Un(double x) { return _mm256_set1_pd(x); }
     static D De(const double* p) { return _mm256_loadu_pd(p); }
     static void Range(double* p, D a) { _mm256_storeu_pd(p, a); }
-    static void Phases(double* const* p, int64_t j, D b, D h)
+    static F Positions(D b, D h, int32_t* ix)
     {
-        Voies4::Phases(p, j, _mm256_castpd256_pd128(b), _mm256_extractf128_pd(b, 1));
-        Voies4::Phases(p + 4, j, _mm256_castpd256_pd128(h), _mm256_extractf128_pd(h, 1));
+        const __m128i ib = _mm256_cvttpd_epi32(b), ih = _mm256_cvttpd_epi32(h);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix), ib);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(ix + 4), ih);
+        const __m128 tb = _mm256_cvtpd_ps(_mm256_sub_pd(b, _mm256_cvtepi32_pd(ib)));
+        const __m128 th = _mm256_cvtpd_ps(_mm256_sub_pd(h, _mm256_cvtepi32_pd(ih)));
+        return {_mm256_insertf128_ps(_mm256_castps128_ps256(tb), th, 1)};
+    }
+    static D Divise(D a, D b) { return _mm256_div_pd(a, b); }
+    static F Inverse(F x) { return {_mm256_div_ps(_mm256_set1_ps(1.0f), x.v)}; }
+    struct Cles
+    {
+        __m256i b, h;
+    };
+    // Two keys a load each (gathers are slow on some processors).
+    struct Lignes
+    {
+        const unsigned char* p[8];
+    };
+    static Lignes Rangees(const void* const* p)
+    {
+        Lignes l;
+        for (int k = 0; k < 8; ++k)
+            l.p[k] = static_cast<const unsigned char*>(p[k]);
+        return l;
+    }
+    static __m128i Paire(const unsigned char* a, const unsigned char* b)
+    {
+        // An integer load: the entry holds two floats, and a double load of it would break aliasing.
+        const __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+        return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
+    }
+    static Cles Lit(const Lignes& l, int64_t o)
+    {
+        return {_mm256_inserti128_si256(_mm256_castsi128_si256(Paire(l.p[0] + o, l.p[1] + o)),
+                                        Paire(l.p[2] + o, l.p[3] + o), 1),
+                _mm256_inserti128_si256(_mm256_castsi128_si256(Paire(l.p[4] + o, l.p[5] + o)),
+                                        Paire(l.p[6] + o, l.p[7] + o), 1)};
+    }
+    static Cles DeCles(const uint64_t* c)
+    {
+        return {_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c)),
+                _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c + 4))};
+    }
+    static void RangeCles(uint64_t* c, const Cles& a)
+    {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c), a.b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(c + 4), a.h);
+    }
+    static void Egales(const Cles& a, const Cles& c, D& b, D& h)
+    {
+        b = _mm256_castsi256_pd(_mm256_cmpeq_epi64(a.b, c.b));
+        h = _mm256_castsi256_pd(_mm256_cmpeq_epi64(a.h, c.h));
+    }
+    // Double masks of the two halves as float lanes.
+    static F Masque(D b, D h)
+    {
+        const __m256 t = _mm256_shuffle_ps(_mm256_castpd_ps(b), _mm256_castpd_ps(h), _MM_SHUFFLE(2, 0, 2, 0));
+        return {_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(t), _MM_SHUFFLE(3, 1, 2, 0)))};
+    }
+    static void Parts(const Cles& c, F& bas, F& haut)
+    {
+        const __m256 b = _mm256_castsi256_ps(c.b), h = _mm256_castsi256_ps(c.h);
+        const __m256 tb = _mm256_shuffle_ps(b, h, _MM_SHUFFLE(2, 0, 2, 0));
+        const __m256 th = _mm256_shuffle_ps(b, h, _MM_SHUFFLE(3, 1, 3, 1));
+        bas = {_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(tb), _MM_SHUFFLE(3, 1, 2, 0)))};
+        haut = {_mm256_castpd_ps(_mm256_permute4x64_pd(_mm256_castps_pd(th), _MM_SHUFFLE(3, 1, 2, 0)))};
     }
     static D Etats(double* const* x) { return _mm256_setr_pd(*x[0], *x[1], *x[2], *x[3]); }
     static void RangeEtats(double* const* x, D a)
@@ -243,13 +482,23 @@ struct Voies8
         for (int i = 0; i < 4; ++i)
             b[i][k] = e[i];
     }
-    // Eight places' entries: two places a vector, one in-lane transpose.
+    // Eight places' entries: two places a vector, one in-lane transpose; the wrap tested once
+    // for all eight.
     static void EntreesSinus(const float* tab, int64_t mk, const int32_t* ix, F* e)
     {
         __m256 r[4];
-        for (int j = 0; j < 4; ++j)
-            r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(Voies4::Entrees(tab, mk, ix[j])),
-                                        Voies4::Entrees(tab, mk, ix[j + 4]), 1);
+        const __m256i i = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(ix));
+        const __m256i dehors =
+            _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_set1_epi32(1), i),
+                            _mm256_cmpgt_epi32(i, _mm256_set1_epi32(static_cast<int32_t>(mk - 2))));
+        if (_mm256_testz_si256(dehors, dehors))
+            for (int j = 0; j < 4; ++j)
+                r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(_mm_loadu_ps(tab + ix[j] - 1)),
+                                            _mm_loadu_ps(tab + ix[j + 4] - 1), 1);
+        else
+            for (int j = 0; j < 4; ++j)
+                r[j] = _mm256_insertf128_ps(_mm256_castps128_ps256(Voies4::Entrees(tab, mk, ix[j])),
+                                            Voies4::Entrees(tab, mk, ix[j + 4]), 1);
         const __m256 t0 = _mm256_unpacklo_ps(r[0], r[1]), t1 = _mm256_unpackhi_ps(r[0], r[1]);
         const __m256 t2 = _mm256_unpacklo_ps(r[2], r[3]), t3 = _mm256_unpackhi_ps(r[2], r[3]);
         e[0] = {_mm256_shuffle_ps(t0, t2, _MM_SHUFFLE(1, 0, 1, 0))};
@@ -262,6 +511,7 @@ struct Voies8
 namespace noyau8
 {
 #include "OscillateurNoyaux.inc"
+#include "OscillateurFronts.inc"
 } // namespace noyau8
 #pragma GCC pop_options
 #endif
@@ -288,20 +538,67 @@ void AjouteProduits(float* dS, float* dC, float* dI, const float* tS, const floa
 #endif
 }
 
+// The same with the taps on both sides of the cursor in one pass: u as in AjouteProduitsMarche.
+template <bool kScie, bool kCarre, bool kIntegr>
+void AjouteProduitsMarche(float* dS, float* dC, float* dI, const float* tS, const float* tC, const float* u,
+                          int64_t l, float gS, float gC, float gI, bool huit)
+{
+#if QUORX_V8_AVX2
+    if (huit)
+    {
+        noyau8::AjouteProduitsMarcheTous<Voies8, kScie, kCarre, kIntegr>(dS, dC, dI, tS, tC, u, 0, l, gS, gC,
+                                                                         gI);
+        return;
+    }
+#else
+    (void)huit;
+#endif
+#if QUORX_V4_SSE2
+    noyau::AjouteProduitsMarcheTous<Voies4, kScie, kCarre, kIntegr>(dS, dC, dI, tS, tC, u, 0, l, gS, gC, gI);
+#else
+    noyau::AjouteProduitsMarcheTous<Voies1, kScie, kCarre, kIntegr>(dS, dC, dI, tS, tC, u, 0, l, gS, gC, gI);
+#endif
+}
+
+// 0 then 1: from kMarche + kMarcheMilieu - t0, the entry of tap t is 1 from tap t0 on.
+constexpr int64_t kMarcheMilieu = 64;
+alignas(64) constexpr float kMarche[2 * kMarcheMilieu] = {
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+
 // The noise-level cords scale by 10^(1.2 m); m is held where that stays a finite float.
 float Limite10(float m)
 {
     return m < -10.0f ? -10.0f : (m > 10.0f ? 10.0f : m);
 }
 
+// l zeros from f, stored inline: a block's run is a few hundred bytes, too short to pay for a
+// library call.
+inline void Zeros(float* f, int64_t l)
+{
+    int64_t j = 0;
+#if QUORX_V4_SSE2
+    const __m128 z = _mm_setzero_ps();
+    for (; j + 4 <= l; j += 4)
+        _mm_storeu_ps(f + j, z);
+    if (j + 2 <= l)
+    {
+        _mm_storel_pi(reinterpret_cast<__m64*>(f + j), z);
+        j += 2;
+    }
+    if (j < l)
+        _mm_store_ss(f + j, z);
+#else
+    for (; j < l; ++j)
+        f[j] = 0.0f;
+#endif
+}
+
 void EffacePlage(float* fifo, int64_t debut, int64_t n, int64_t masque)
 {
-    ParSegments(debut, n, masque,
-                [fifo](int64_t a, int64_t, int64_t l)
-                {
-                    for (int64_t j = 0; j < l; ++j)
-                        fifo[a + j] = 0.0f;
-                });
+    ParSegments(debut, n, masque, [fifo](int64_t a, int64_t, int64_t l) { Zeros(fifo + a, l); });
 }
 } // namespace
 
@@ -1000,6 +1297,7 @@ template <> void COscillateur::TraiteGroupe<4>(const int64_t* groupe)
 #if QUORX_V4_SSE2
 {
     using W = Voies4;
+    namespace K = noyau;
 #include "OscillateurGroupe.inc"
 }
 #else
@@ -1016,6 +1314,7 @@ template <> void COscillateur::TraiteGroupe<4>(const int64_t* groupe)
 template <> void COscillateur::TraiteGroupe<8>(const int64_t* groupe)
 {
     using W = Voies8;
+    namespace K = noyau8;
 #include "OscillateurGroupe.inc"
 }
 #pragma GCC pop_options
@@ -1184,9 +1483,20 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
         // The entries j0 + k os of the edge's phase, read side by side: those of taps below t0
         // go before the cursor, the rest (minus 1) from it on; tap 0 of phase 0 is not used.
         const int64_t n = mEchelons->prises;
-        const int64_t phase = j0 % os;
-        const int64_t t0 = j0 / os;
-        const int64_t fin = (L - phase + os - 1) / os;
+        int64_t phase, t0, fin;
+        if ((os & (os - 1)) == 0) // the rates' tables: a shift, not a division, on every edge
+        {
+            const int d = Log2(os);
+            phase = j0 & (os - 1);
+            t0 = j0 >> d;
+            fin = (L - phase + os - 1) >> d;
+        }
+        else
+        {
+            phase = j0 % os;
+            t0 = j0 / os;
+            fin = (L - phase + os - 1) / os;
+        }
         const int64_t debut = phase == 0 ? 1 : 0;
         const float* const t = mEchelons->parPhase + phase * 2 * n;
         const int64_t place = curseur - t0; // place of tap 0
@@ -1196,6 +1506,20 @@ void COscillateur::AjouteResidus(Voie& v, float pasScie, float pasCarre, float p
         // Taps [de, a) of the saw run t and the square run t + n, into the rings together; eight
         // at a time where the processor has AVX2, unless a test imposes fewer lanes.
         const bool huit = LargeurVecteurs() >= 8;
+        if (t0 <= kMarcheMilieu && fin - t0 <= kMarcheMilieu)
+        {
+            // Both sides in one pass, split only where the ring wraps.
+            const float* const u = kMarche + kMarcheMilieu - t0;
+            ParSegments(place + debut, fin - debut, m,
+                        [&](int64_t r, int64_t o, int64_t l)
+                        {
+                            const int64_t de = debut + o;
+                            AjouteProduitsMarche<kScie, kCarre, kIntegr>(fS + r, fC + r, fI + r, t + de,
+                                                                         t + n + de, u + de, l, pasScie,
+                                                                         pasCarre, pasIntegr, huit);
+                        });
+            return;
+        }
         auto ajoute = [&](auto moinsUn, int64_t de, int64_t a)
         {
             constexpr bool kMoinsUn = decltype(moinsUn)::value;
@@ -1307,12 +1631,20 @@ void COscillateur::SuitesBruit()
         noyau::SuitesLogistiques<Voies1, 1>(x + l, b + l, B);
 }
 
-float COscillateur::NiveauBruit(const Voie& v) const
+float COscillateur::NiveauBruit(Voie& v)
 {
     float niveau = v.niveauBruit;
     const float m = v.inBruit.Somme();
     if (m != 0.0f && std::isfinite(m))
-        niveau *= static_cast<float>(std::pow(10.0, 1.2 * static_cast<double>(Limite10(m))));
+    {
+        // Equal nonzero sums are the same bits, so the kept factor is the one pow would give.
+        if (m != v.bruitSomme)
+        {
+            v.bruitSomme = m;
+            v.bruitFacteur = static_cast<float>(std::pow(10.0, 1.2 * static_cast<double>(Limite10(m))));
+        }
+        niveau *= v.bruitFacteur;
+    }
     return niveau;
 }
 
@@ -1403,34 +1735,27 @@ void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)
     // 1. Main output: triangle, minus square, minus saw, noise.
     float* d = mPrincipale.Bloc(s);
     DecaleGarde(d, mGarde, B);
-    bool ecrit = false;
+    Forme formes[3];
+    int nFormes = 0;
     if (ps.triangle)
-    {
-        Contribue<false>(d, v.fifoTriangle, R, m, B, 1.0f, v.niveauTriangle, v.cibleTriangle, mCoef50);
-        ecrit = true;
-    }
+        formes[nFormes++] = {v.fifoTriangle, 1.0f, &v.niveauTriangle, v.cibleTriangle};
     if (ps.carre)
-    {
-        if (ecrit)
-            Contribue<true>(d, v.fifoCarre, R, m, B, -1.0f, v.niveauCarre, v.cibleCarre, mCoef50);
-        else
-            Contribue<false>(d, v.fifoCarre, R, m, B, -1.0f, v.niveauCarre, v.cibleCarre, mCoef50);
-        ecrit = true;
-    }
+        formes[nFormes++] = {v.fifoCarre, -1.0f, &v.niveauCarre, v.cibleCarre};
     if (ps.scie)
-    {
-        if (ecrit)
-            Contribue<true>(d, v.fifoScie, R, m, B, -1.0f, v.niveauScie, v.cibleScie, mCoef50);
-        else
-            Contribue<false>(d, v.fifoScie, R, m, B, -1.0f, v.niveauScie, v.cibleScie, mCoef50);
-        EffacePlage(v.fifoScie, R - 2 * B, B, m);
-        ecrit = true;
-    }
-    if (v.niveauBruit != 0.0f)
-    {
-        SortieEchNoise(v, d, ecrit);
-        ecrit = true;
-    }
+        formes[nFormes++] = {v.fifoScie, -1.0f, &v.niveauScie, v.cibleScie};
+    // The noise filtered ahead joins the same pass; otherwise it is filtered into the output here.
+    const bool bruit = v.niveauBruit != 0.0f;
+    const float* const bruitPret = bruit && mBruitFiltre ? mSuiteBruit[s] : nullptr;
+    using FMelange = void (*)(float*, const Forme*, const float*, int64_t, int64_t, int64_t, float);
+    static constexpr FMelange kMelanges[2][4] = {
+        {&Melange<0, false>, &Melange<1, false>, &Melange<2, false>, &Melange<3, false>},
+        {&Melange<0, true>, &Melange<1, true>, &Melange<2, true>, &Melange<3, true>},
+    };
+    if (nFormes > 0 || bruitPret != nullptr)
+        kMelanges[bruitPret != nullptr ? 1 : 0][nFormes](d, formes, bruitPret, R, m, B, mCoef50);
+    if (bruit && bruitPret == nullptr)
+        SortieEchNoise(v, d, nFormes > 0);
+    const bool ecrit = nFormes > 0 || bruit;
 
     // 2. Rings of waveforms that have just gone off start clean when they come back.
     if (!ps.scie && v.scieAvant)
@@ -1461,7 +1786,6 @@ void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)
                         for (int64_t j = 0; j < l; ++j)
                             ds[k + o + j] = sin[a + j];
                     });
-        EffacePlage(v.fifoSinus, R - 2 * B, B, m); // apart from the places just read
     }
     else if (v.sinusAvant)
         mSinusSortie.BlocRepos(s);
@@ -1483,13 +1807,27 @@ void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)
                     });
     }
 
-    // 5. The accumulating rings are cleared two blocks behind the read position while they are
-    // written; once they stop being written, step 2 cleared them whole.
-    if (ps.carreMaintenu || ps.triangle)
+    // 5. The accumulating rings in use, and the sine's, are cleared two blocks behind the read
+    // position (apart from the places just read), in one pass; an accumulating ring that stops
+    // being written was cleared whole in step 2.
+    float* effaces[4];
+    int nEffaces = 0;
+    if (ps.scie)
+        effaces[nEffaces++] = v.fifoScie;
+    if (ps.carreMaintenu)
     {
-        EffacePlage(v.fifoCarre, R - 2 * B, B, m);
-        EffacePlage(v.fifoIntegr, R - 2 * B, B, m);
+        effaces[nEffaces++] = v.fifoCarre;
+        effaces[nEffaces++] = v.fifoIntegr;
     }
+    if (ps.sinus)
+        effaces[nEffaces++] = v.fifoSinus;
+    if (nEffaces > 0)
+        ParSegments(R - 2 * B, B, m,
+                    [&effaces, nEffaces](int64_t a, int64_t, int64_t l)
+                    {
+                        for (int i = 0; i < nEffaces; ++i)
+                            Zeros(effaces[i] + a, l);
+                    });
 
     // 6. For three blocks after the main output was last written, a tiny noise keeps the filters
     // that follow out of denormal numbers; then silence.

@@ -157,6 +157,7 @@ class CQuor
     void PassageVoies();
     void EtageSortie();
     void BusAnneau();
+    template <bool kAnneau> void BoucleBusAnneau(const float* porteuse);
     void HauteurVoie(int64_t s);
     template <bool kAjoute> long Sortie(float** out, int64_t offset, int64_t* wanted, int64_t* further);
     void AvanceFifo(float* fifo, int64_t n);

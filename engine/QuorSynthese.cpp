@@ -351,63 +351,78 @@ void CQuor::EtageSortie()
 // down-sample by 2 into the effects bus.
 void CQuor::BusAnneau()
 {
-    const int64_t B = mBloc;
-    float surG[2 * kBlocMax];
-    float surD[2 * kBlocMax];
-
-    // Both channels in one pass, so their two recursions overlap; each keeps its own state.
-    {
-        EtatFiltreBus g = mFiltreBus[0];
-        EtatFiltreBus d = mFiltreBus[1];
-        for (int64_t n = 0; n < 2 * B; ++n)
-        {
-            const float xg = kBusGain * mAnneauG[n / 2];
-            const float xd = kBusGain * mAnneauD[n / 2];
-            const float vg = AntiDenormal(xg + 2.0f * g.x1 + g.x2 - kBusA1 * g.y1 - kBusA2 * g.y2);
-            const float vd = AntiDenormal(xd + 2.0f * d.x1 + d.x2 - kBusA1 * d.y1 - kBusA2 * d.y2);
-            g.x2 = g.x1;
-            g.x1 = xg;
-            g.y2 = g.y1;
-            g.y1 = vg;
-            d.x2 = d.x1;
-            d.x1 = xd;
-            d.y2 = d.y1;
-            d.y1 = vd;
-            surG[n] = vg;
-            surD[n] = vd;
-        }
-        mFiltreBus[0] = g;
-        mFiltreBus[1] = d;
-    }
     if (mRingModActif != 0 && mAnneauUtilise)
-        mRingMod.TraitementSurech(surG, surD, nullptr, nullptr, B);
-
     {
-        EtatFiltreBus g = mFiltreBus[2];
-        EtatFiltreBus d = mFiltreBus[3];
-        for (int64_t n = 0; n < 2 * B; ++n)
-        {
-            const float xg = kBusGain * SoftClip(surG[n]);
-            const float xd = kBusGain * SoftClip(surD[n]);
-            const float vg = xg + 2.0f * g.x1 + g.x2 - kBusA1 * g.y1 - kBusA2 * g.y2;
-            const float vd = xd + 2.0f * d.x1 + d.x2 - kBusA1 * d.y1 - kBusA2 * d.y2;
-            g.x2 = g.x1;
-            g.x1 = xg;
-            g.y2 = g.y1;
-            g.y1 = vg;
-            d.x2 = d.x1;
-            d.x1 = xd;
-            d.y2 = d.y1;
-            d.y1 = vd;
-            if ((n & 1) == 0)
-            {
-                mEffetsG[n / 2] += vg;
-                mEffetsD[n / 2] += vd;
-            }
-        }
-        mFiltreBus[2] = g;
-        mFiltreBus[3] = d;
+        float porteuse[2 * kBlocMax];
+        mRingMod.PorteusesBrutes(porteuse, mBloc);
+        BoucleBusAnneau<true>(porteuse);
     }
+    else
+    {
+        BoucleBusAnneau<false>(nullptr);
+    }
+}
+
+// One pass over the doubled rate: the up-sampler, the carrier's filter and the down-sampler are
+// three recursions of their own that overlap, where pass after pass would wait on each in turn.
+// Both channels run side by side; each keeps its own state.
+template <bool kAnneau> void CQuor::BoucleBusAnneau(const float* porteuse)
+{
+    const int64_t B = mBloc;
+    EtatFiltreBus g = mFiltreBus[0];
+    EtatFiltreBus d = mFiltreBus[1];
+    EtatFiltreBus g2 = mFiltreBus[2];
+    EtatFiltreBus d2 = mFiltreBus[3];
+    CRingMod::Biquad filtre = mRingMod.FiltrePorteuse();
+    const float* anneauG = mAnneauG;
+    const float* anneauD = mAnneauD;
+    float* effetsG = mEffetsG;
+    float* effetsD = mEffetsD;
+    for (int64_t n = 0; n < 2 * B; ++n)
+    {
+        const float xg = kBusGain * anneauG[n / 2];
+        const float xd = kBusGain * anneauD[n / 2];
+        float vg = AntiDenormal(xg + 2.0f * g.x1 + g.x2 - kBusA1 * g.y1 - kBusA2 * g.y2);
+        float vd = AntiDenormal(xd + 2.0f * d.x1 + d.x2 - kBusA1 * d.y1 - kBusA2 * d.y2);
+        g.x2 = g.x1;
+        g.x1 = xg;
+        g.y2 = g.y1;
+        g.y1 = vg;
+        d.x2 = d.x1;
+        d.x1 = xd;
+        d.y2 = d.y1;
+        d.y1 = vd;
+        if constexpr (kAnneau)
+        {
+            const float y = filtre.Pas(porteuse[n], false);
+            vg *= y;
+            vd *= y;
+        }
+
+        const float xg2 = kBusGain * SoftClip(vg);
+        const float xd2 = kBusGain * SoftClip(vd);
+        const float wg = xg2 + 2.0f * g2.x1 + g2.x2 - kBusA1 * g2.y1 - kBusA2 * g2.y2;
+        const float wd = xd2 + 2.0f * d2.x1 + d2.x2 - kBusA1 * d2.y1 - kBusA2 * d2.y2;
+        g2.x2 = g2.x1;
+        g2.x1 = xg2;
+        g2.y2 = g2.y1;
+        g2.y1 = wg;
+        d2.x2 = d2.x1;
+        d2.x1 = xd2;
+        d2.y2 = d2.y1;
+        d2.y1 = wd;
+        if ((n & 1) == 0)
+        {
+            effetsG[n / 2] += wg;
+            effetsD[n / 2] += wd;
+        }
+    }
+    mFiltreBus[0] = g;
+    mFiltreBus[1] = d;
+    mFiltreBus[2] = g2;
+    mFiltreBus[3] = d2;
+    if constexpr (kAnneau)
+        mRingMod.FiltrePorteuse() = filtre;
 }
 
 void CQuor::AvanceFifo(float* fifo, int64_t n)

@@ -2,16 +2,12 @@
 #include "RingMod.h"
 
 #include "TablesMoteur.h"
+#include "Vecteur.h"
 
 #include <algorithm>
 
 namespace
 {
-// The ring bus half-band section: gain on the input, feedback factors on y[n-1] and y[n-2].
-constexpr float kGainBiquad = 0.34450814f;
-constexpr float kA1 = 0.064064056f;
-constexpr float kA2 = 0.3139685f;
-
 constexpr float kDeuxPuissanceMoins31 = 1.0f / 2147483648.0f;
 constexpr float kQMax = 1.329228e36f; // 2^120: bounds the sweep-factor search for tiny frequencies
 
@@ -25,20 +21,149 @@ float CoefPas(double pas, double ms, double echParMs)
 {
     return static_cast<float>(1.0 - std::exp(-pas / (ms * echParMs)));
 }
-} // namespace
 
-float CRingMod::Biquad::Pas(float entree, bool garde)
+// The carrier's shape tanh(0.5 sin(phi) + 0.3) without libm calls: each value is rounded to float
+// where the libm version rounds it (sin to float, then 0.5 s + 0.3 in float, tanh to float), and
+// the double arithmetic in between keeps it within float rounding of that version. No branch and
+// no call, so the block loop vectorizes; every width makes the same bits.
+constexpr float kPhaseMax = 1048576.0f; // 2^20: larger (or non-finite) phases go to libm
+constexpr double kDeuxSurPi = 0x1.45f306dc9c883p-1;
+constexpr double kArrondi = 0x1.8p52; // added and taken off, rounds to an integer
+// pi/2 in three parts; the first two have 33 bits, so their products with a multiple below 2^20
+// are exact.
+constexpr double kPiSur2A = 0x1.921fb544p+0;
+constexpr double kPiSur2B = 0x1.0b4611a6p-34;
+constexpr double kPiSur2C = 0x1.3198a2e037073p-69;
+
+constexpr double InvFact(int n)
 {
-    const float x = kGainBiquad * entree;
-    float y = x + 2.0f * x1 + x2 - kA1 * y1 - kA2 * y2;
-    if (garde)
-        y = AntiDenormal(y);
-    x2 = x1;
-    x1 = x;
-    y2 = y1;
-    y1 = y;
-    return y;
+    double f = 1.0;
+    for (int i = 2; i <= n; ++i)
+        f *= i;
+    return 1.0 / f; // n! is exact in double up to 18
 }
+
+uint64_t Bits(double x)
+{
+    uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+double DeBits(uint64_t b)
+{
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+
+// sin of |phi| < 2^20: phi less the nearest multiple k of pi/2, then the Taylor series of sin or
+// cos on [-pi/4, pi/4] (truncation below 1e-16), chosen and signed by k mod 4.
+inline float SinusF(float phi)
+{
+    const double x = static_cast<double>(phi);
+    const double t = x * kDeuxSurPi + kArrondi;
+    const double k = t - kArrondi;
+    const uint64_t q = Bits(t); // its low bits are k's
+    const double r = ((x - k * kPiSur2A) - k * kPiSur2B) - k * kPiSur2C;
+    const double r2 = r * r;
+    const double s =
+        r + r * r2 *
+                (-InvFact(3) +
+                 r2 * (InvFact(5) +
+                       r2 * (-InvFact(7) +
+                             r2 * (InvFact(9) + r2 * (-InvFact(11) + r2 * (InvFact(13) + r2 * -InvFact(15)))))));
+    const double c =
+        1.0 + r2 * (-InvFact(2) +
+                    r2 * (InvFact(4) +
+                          r2 * (-InvFact(6) +
+                                r2 * (InvFact(8) +
+                                      r2 * (-InvFact(10) +
+                                            r2 * (InvFact(12) + r2 * (-InvFact(14) + r2 * InvFact(16))))))));
+    const uint64_t impair = 0 - (q & 1);
+    return static_cast<float>(DeBits(((Bits(c) & impair) | (Bits(s) & ~impair)) ^ ((q & 2) << 62)));
+}
+
+// tanh of |u| <= 0.8 as sinh / cosh, both series truncated below 1e-17.
+inline float TanhF(float u)
+{
+    const double x = static_cast<double>(u);
+    const double x2 = x * x;
+    const double sh =
+        x + x * x2 *
+                (InvFact(3) +
+                 x2 * (InvFact(5) +
+                       x2 * (InvFact(7) +
+                             x2 * (InvFact(9) +
+                                   x2 * (InvFact(11) + x2 * (InvFact(13) + x2 * (InvFact(15) + x2 * InvFact(17))))))));
+    const double ch =
+        1.0 + x2 * (InvFact(2) +
+                    x2 * (InvFact(4) +
+                          x2 * (InvFact(6) +
+                                x2 * (InvFact(8) +
+                                      x2 * (InvFact(10) +
+                                            x2 * (InvFact(12) + x2 * (InvFact(14) + x2 * InvFact(16))))))));
+    return static_cast<float>(sh / ch);
+}
+
+inline float Forme(float phi)
+{
+    return TanhF(0.5f * SinusF(phi) + 0.3f);
+}
+
+float FormeLibm(float phi)
+{
+    return static_cast<float>(std::tanh(static_cast<double>(0.5f * std::sin(phi) + 0.3f)));
+}
+
+void FormesDefaut(const float* phi, float* forme, int64_t n)
+{
+    for (int64_t j = 0; j < n; ++j)
+        forme[j] = Forme(phi[j]);
+}
+
+#if QUORX_V8_AVX2
+#pragma GCC push_options
+#pragma GCC target("avx2")
+void FormesAvx2(const float* phi, float* forme, int64_t n)
+{
+    for (int64_t j = 0; j < n; ++j)
+        forme[j] = Forme(phi[j]);
+}
+#pragma GCC pop_options
+#endif
+
+bool HorsBorne(const float* phi, int64_t n)
+{
+    bool hors = false;
+    for (int64_t j = 0; j < n; ++j)
+        hors |= !(std::fabs(phi[j]) < kPhaseMax);
+    return hors;
+}
+
+// Every width's loop, then libm for the phases out of the fast range.
+inline void FormesBloc(const float* phi, float* forme, int64_t n)
+{
+#if QUORX_V8_AVX2
+    if (LargeurVecteurs() >= 8)
+        FormesAvx2(phi, forme, n);
+    else
+#endif
+        FormesDefaut(phi, forme, n);
+    if (HorsBorne(phi, n))
+        for (int64_t j = 0; j < n; ++j)
+            if (!(std::fabs(phi[j]) < kPhaseMax))
+                forme[j] = FormeLibm(phi[j]);
+}
+
+bool MemesBits(float a, float b)
+{
+    uint32_t x, y;
+    std::memcpy(&x, &a, sizeof x);
+    std::memcpy(&y, &b, sizeof y);
+    return x == y;
+}
+} // namespace
 
 CRingMod::CRingMod() = default;
 
@@ -228,17 +353,50 @@ float CRingMod::Bruit()
     return static_cast<float>(static_cast<int32_t>(mBruit)) * kDeuxPuissanceMoins31;
 }
 
-float CRingMod::PasPorteuse(float bruit, float o, float cEtoile, float& c)
+void CRingMod::Formes(const float* phi, float* forme, int64_t n)
 {
-    const float forme = static_cast<float>(std::tanh(static_cast<double>(0.5f * std::sin(mPhi) + 0.3f)));
-    const float porteuse = 2.0f * c * forme + o;
-    // The loop runs at twice the rate but steps by the base rate: the carrier is at 2h Hz,
-    // with a random deviation of up to +-40 Hz at every sample.
-    mPhi = mPhi + (20.0f * bruit + mDemiFreq) * k2PiF / mFs;
-    mDemiFreq = mDemiFreq + (mFrequence * 0.5f - mDemiFreq) * 0.001f;
-    c = static_cast<float>(static_cast<double>(c) + (static_cast<double>(cEtoile) - c) * 0.001 + 1e-25) -
-        1e-25f;
-    return mFiltrePorteuse.Pas(porteuse, false);
+    FormesBloc(phi, forme, n);
+}
+
+// m carrier values at the doubled rate before the filter. The phases and mix factors are a
+// serial pass (the shapes do not feed back), then the shapes one pass over the piece.
+void CRingMod::Brutes(float* x, int64_t m, float o, float cEtoile, float& c)
+{
+    float phi[kPiece];
+    float mixes[kPiece];
+    float forme[kPiece];
+    int64_t j = 0;
+    // The loop runs at twice the rate but steps by the base rate: the carrier is at 2h Hz, with a
+    // random deviation of up to +-40 Hz at every sample. Once a step leaves the mix factor as it
+    // is, it stays so for the rest of the piece.
+    for (; j < m; ++j)
+    {
+        phi[j] = mPhi;
+        mixes[j] = c;
+        mPhi = mPhi + (20.0f * Bruit() + mDemiFreq) * k2PiF / mFs;
+        mDemiFreq = mDemiFreq + (mFrequence * 0.5f - mDemiFreq) * 0.001f;
+        const float cSuivant =
+            static_cast<float>(static_cast<double>(c) + (static_cast<double>(cEtoile) - c) * 0.001 + 1e-25) -
+            1e-25f;
+        const bool fixe = MemesBits(cSuivant, c);
+        c = cSuivant;
+        if (fixe)
+        {
+            ++j;
+            break;
+        }
+    }
+    for (; j < m; ++j)
+    {
+        phi[j] = mPhi;
+        mixes[j] = c;
+        mPhi = mPhi + (20.0f * Bruit() + mDemiFreq) * k2PiF / mFs;
+        mDemiFreq = mDemiFreq + (mFrequence * 0.5f - mDemiFreq) * 0.001f;
+    }
+
+    FormesBloc(phi, forme, m);
+    for (j = 0; j < m; ++j)
+        x[j] = 2.0f * mixes[j] * forme[j] + o;
 }
 
 void CRingMod::TraitementSurech(float* left, float* right, float*, float*, int64_t n)
@@ -250,12 +408,36 @@ void CRingMod::TraitementSurech(float* left, float* right, float*, float*, int64
     const float o = 1.0f - mMixPorteuse;
     const float cEtoile = 0.98f * mMix;
     float c = mMixPorteuse;
-    for (int64_t j = 0; j < 2 * n; ++j)
+    float x[kPiece];
+    Biquad f = mFiltrePorteuse;
+    for (int64_t debut = 0; debut < 2 * n; debut += kPiece)
     {
-        const float y = PasPorteuse(Bruit(), o, cEtoile, c);
-        left[j] *= y;
-        right[j] *= y;
+        const int64_t m = std::min<int64_t>(kPiece, 2 * n - debut);
+        Brutes(x, m, o, cEtoile, c);
+        float* l = left + debut;
+        float* r = right + debut;
+        for (int64_t j = 0; j < m; ++j)
+        {
+            const float y = f.Pas(x[j], false);
+            l[j] *= y;
+            r[j] *= y;
+        }
     }
+    mFiltrePorteuse = f;
+    mMixPorteuse = c;
+}
+
+void CRingMod::PorteusesBrutes(float* x, int64_t n)
+{
+    PasControle(false);
+    RamenePhase();
+    if (n <= 0 || x == nullptr)
+        return;
+    const float o = 1.0f - mMixPorteuse;
+    const float cEtoile = 0.98f * mMix;
+    float c = mMixPorteuse;
+    for (int64_t debut = 0; debut < 2 * n; debut += kPiece)
+        Brutes(x + debut, std::min<int64_t>(kPiece, 2 * n - debut), o, cEtoile, c);
     mMixPorteuse = c;
 }
 
@@ -268,13 +450,16 @@ void CRingMod::Traitement(const float* inL, const float* inR, float* outL, float
     const float o = 1.0f - mMixPorteuse;
     const float cEtoile = 0.98f * mMix;
     float c = mMixPorteuse;
+    float porteuse[kPiece];
     for (int64_t k = 0; k < n; ++k)
     {
+        if (k % (kPiece / 2) == 0)
+            Brutes(porteuse, 2 * std::min<int64_t>(kPiece / 2, n - k), o, cEtoile, c);
         const float l = inL[k]; // both inputs are read before the outputs are written
         const float r = inR[k];
         for (int sous = 0; sous < 2; ++sous)
         {
-            const float y = PasPorteuse(Bruit(), o, cEtoile, c);
+            const float y = mFiltrePorteuse.Pas(porteuse[2 * (k % (kPiece / 2)) + sous], false);
             const float gl = mSous[0].Pas(mSur[0].Pas(l, true) * y, true);
             const float gr = mSous[1].Pas(mSur[1].Pas(r, true) * y, true);
             if (sous == 0)

@@ -38,8 +38,35 @@ class CRingMod
     long Init(ParamRingMod* p);
     void ChgtFreq(float sampleRate);
     long Parametrage(ParamRingMod* p, long code);
+    struct Biquad // the ring bus half-band section, 0.34450814 (1 + 2 z^-1 + z^-2) / (...)
+    {
+        static constexpr float kGain = 0.34450814f; // on the input
+        static constexpr float kA1 = 0.064064056f;  // on y[n-1]
+        static constexpr float kA2 = 0.3139685f;    // on y[n-2]
+        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
+        // One output; `garde` adds the denormal guard on the recursive output.
+        float Pas(float entree, bool garde)
+        {
+            const float x = kGain * entree;
+            float y = x + 2.0f * x1 + x2 - kA1 * y1 - kA2 * y2;
+            if (garde)
+                y = AntiDenormal(y);
+            x2 = x1;
+            x1 = x;
+            y2 = y1;
+            y1 = y;
+            return y;
+        }
+    };
+
     // Multiplies left and right (2n samples each, at twice the rate) in place by the carrier.
     void TraitementSurech(float* left, float* right, float* unused1, float* unused2, int64_t n);
+    // The same call's carrier before its filter (2n values), for a caller that runs the filter
+    // (FiltrePorteuse) in its own loop over the doubled rate.
+    void PorteusesBrutes(float* x, int64_t n);
+    Biquad& FiltrePorteuse() { return mFiltrePorteuse; }
+    // The carrier's shape tanh(0.5 sin(phi) + 0.3) of n phases, as the carrier computes it.
+    static void Formes(const float* phi, float* forme, int64_t n);
     // Base-rate variants that re-sample by themselves (the engine does not use them).
     void Traitement(const float* inL, const float* inR, float* outL, float* outR, int64_t n);
     void Traitement(const float* in, float* out, int64_t n);
@@ -62,19 +89,13 @@ class CRingMod
     float GetMix() const { return mMix; }
 
   private:
-    struct Biquad // the ring bus half-band section, 0.34450814 (1 + 2 z^-1 + z^-2) / (...)
-    {
-        float x1 = 0.0f, x2 = 0.0f, y1 = 0.0f, y2 = 0.0f;
-        // One output; `garde` adds the denormal guard on the recursive output.
-        float Pas(float entree, bool garde);
-    };
-
     void CalculeCoefsTaux();
     void CalculeCoefsEnveloppe();
     void PasControle(bool decayExponentiel);
     float Bruit();
-    // One carrier value at the doubled rate, filtered; c* is the carrier mix target.
-    float PasPorteuse(float bruit, float o, float cEtoile, float& c);
+    static constexpr int64_t kPiece = 128; // doubled-rate samples per pass of Brutes
+    // m carrier values at the doubled rate before the filter; c* is the carrier mix target.
+    void Brutes(float* x, int64_t m, float o, float cEtoile, float& c);
     void RamenePhase();
 
     float mFs = 44100.0f;

@@ -28,6 +28,25 @@ void Ajoute(float* bus, const float* x, int64_t n)
     for (; k < n; ++k)
         bus[k] += x[k];
 }
+
+// out = g in, and bus += out, in one pass.
+void GainAjoute(float* out, float* bus, const float* in, float g, int64_t n)
+{
+    int64_t k = 0;
+    const V4F vg = V4F::Un(g);
+    for (; k + 4 <= n; k += 4)
+    {
+        const V4F o = vg * V4F::De(in + k);
+        Range(out + k, o);
+        Range(bus + k, V4F::De(bus + k) + o);
+    }
+    for (; k < n; ++k)
+    {
+        const float o = g * in[k];
+        out[k] = o;
+        bus[k] += o;
+    }
+}
 } // namespace
 
 CSuperMixe::CSuperMixe() = default;
@@ -61,14 +80,17 @@ long CSuperMixe::Init(ParamSuperMixe* p, long bankId, long sampleRate)
         mUtilise[c] = 0;
         for (int64_t s = 0; s < kNbrVoies; ++s)
         {
-            mEtat[c][s] = kEtatMuet;
             mGain[c][s] = mGainApplique[c][s] = 1.0f;
             mInAudio[c][s] = nullptr;
             mInModulation[c][s].Vide();
         }
+        mLiees[c] = 0;
     }
     for (int64_t s = 0; s < kNbrVoies; ++s)
+    {
+        mEtat[s] = kEtatMuet;
         mBus[s] = mSortie[kNbrCanaux - 1].Bloc(s);
+    }
     ChgtFreq(static_cast<float>(sampleRate));
     return 0;
 }
@@ -100,15 +122,14 @@ long CSuperMixe::Parametrage(ParamSuperMixe* p, long code)
         mNbrVoies = Borne(p->slotCount, 0, kNbrVoies);
         break;
     case kCodeEtat:
-        for (int64_t c = 0; c < kNbrCanaux; ++c)
-        {
-            if (mEtat[c][s] == kEtatSonne && p->slotState == kEtatMuet && mSortie[c].Pret())
-            {
-                mSortie[c].Efface(s);
-                mBus[s] = mSortie[c].Bloc(s);
-            }
-            mEtat[c][s] = p->slotState;
-        }
+        if (mEtat[s] == kEtatSonne && p->slotState == kEtatMuet)
+            for (int64_t c = 0; c < kNbrCanaux; ++c)
+                if (mSortie[c].Pret())
+                {
+                    mSortie[c].Efface(s);
+                    mBus[s] = mSortie[c].Bloc(s);
+                }
+        mEtat[s] = p->slotState;
         break;
     case kCodeGain:
         if (std::isfinite(p->gain))
@@ -143,7 +164,7 @@ void CSuperMixe::GestionSuperMixe()
             int64_t n = 0;
             for (int64_t s = 0; s < kNbrVoies; ++s)
             {
-                if (mEtat[c][s] != kEtatSonne)
+                if (mEtat[s] != kEtatSonne)
                     continue;
                 const BufferAudio* in = mInAudio[c][s];
                 float* out = sortie.Bloc(s);
@@ -195,7 +216,8 @@ float CSuperMixe::GestionModulation(int64_t c, int64_t s) const
 {
     const float gain = mGain[c][s];
     const float plafond = BorneF(gain, 1.0f, kGainMax);
-    const float cible = gain + 0.25f * mInModulation[c][s].Somme();
+    const float somme = (mLiees[c] >> s & 1u) != 0 ? mInModulation[c][s].Somme() : 0.0f;
+    const float cible = gain + 0.25f * somme;
     if (!(cible > 0.0f)) // below 0, and NaN from a cord
         return 0.0f;
     return cible < plafond ? cible : plafond;
@@ -231,21 +253,27 @@ void CSuperMixe::TraitEntreeMixe(int64_t c, int64_t s, const float* in, float* o
     // Block length and coefficient in locals: the stores may alias the members.
     const int64_t B = mBloc;
     const float coef = mCoef;
+    // A channel never sums into its own output (the bus can point at it after a clear).
+    const bool somme = bus != nullptr && bus != out;
     if (glisse)
+    {
         for (int64_t k = 0; k < B; ++k)
         {
             g = PasLissage(g, cible, coef);
             out[k] = g * in[k];
         }
+        if (somme)
+            Ajoute(bus, out, B);
+    }
     else
     {
         g = cible;
-        Gain(out, in, g, B);
+        if (somme)
+            GainAjoute(out, bus, in, g, B);
+        else
+            Gain(out, in, g, B);
     }
     mGainApplique[c][s] = glisse ? Arrivee(g, cible, coef) : g;
-    // A channel never sums into its own output (the bus can point at it after a clear).
-    if (bus != nullptr && bus != out)
-        Ajoute(bus, out, B);
 }
 
 bool CSuperMixe::LitMixe(int64_t c) const
@@ -291,13 +319,24 @@ void CSuperMixe::LibereAdrInput(int64_t channel, int64_t slot)
 long CSuperMixe::SetAdrBufferModulation(int64_t channel, const BufferAudio* src, int64_t slot, int64_t cordId)
 {
     mLiensLus = false;
-    return mInModulation[Canal(channel)][BorneVoie(slot)].Lie(src, cordId);
+    const long r = mInModulation[Canal(channel)][BorneVoie(slot)].Lie(src, cordId);
+    MajLiees(Canal(channel), BorneVoie(slot));
+    return r;
 }
 
 void CSuperMixe::LibereAdrMod(int64_t channel, int64_t slot, int64_t cordId)
 {
     mLiensLus = false;
     mInModulation[Canal(channel)][BorneVoie(slot)].Libere(cordId);
+    MajLiees(Canal(channel), BorneVoie(slot));
+}
+
+void CSuperMixe::MajLiees(int64_t c, int64_t s)
+{
+    if (mInModulation[c][s].nbr > 0)
+        mLiees[c] |= 1u << s;
+    else
+        mLiees[c] &= ~(1u << s);
 }
 
 BufferAudio* CSuperMixe::GetAdrOutput(int64_t channel, int64_t slot)

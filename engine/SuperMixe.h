@@ -96,10 +96,13 @@ class CSuperMixe
     int64_t mMode[kNbrCanaux] = {};
     int64_t mNbrUsers[kNbrCanaux] = {};
     int64_t mUtilise[kNbrCanaux] = {};
-    int64_t mEtat[kNbrCanaux][kNbrVoies] = {};
+    int64_t mEtat[kNbrVoies] = {}; // every channel's slot takes the same state
     float mGain[kNbrCanaux][kNbrVoies] = {};
     float mGainApplique[kNbrCanaux][kNbrVoies] = {};
     const BufferAudio* mInAudio[kNbrCanaux][kNbrVoies] = {};
     CordonsEntree mInModulation[kNbrCanaux][kNbrVoies];
+    // Bit s: the channel's slot s has a cord. The block reads these, not the cords' records.
+    uint32_t mLiees[kNbrCanaux] = {};
+    void MajLiees(int64_t c, int64_t s);
     SortieVoies<float> mSortie[kNbrCanaux];
 };

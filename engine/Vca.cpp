@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 CVca::CVca() = default;
 
@@ -296,7 +297,17 @@ float CVca::CibleModulation(int64_t s) const
     d += mInGains[s].Somme();
     float cible = 1.0f; // no modulation (and a NaN from a source) leaves the gain at 1
     if (d != 0.0f && !std::isnan(d))
-        cible = std::pow(10.0f, 3.0f * BorneF(d, -kModulationMax, kModulationMax));
+    {
+        // The slots mostly share one modulation (a global LFO): the same exponent gives the same
+        // gain, so the last one is kept.
+        const float e = 3.0f * BorneF(d, -kModulationMax, kModulationMax);
+        if (std::memcmp(&e, &mDernierExposant, sizeof e) != 0)
+        {
+            mDernierExposant = e;
+            mDernierGain = std::pow(10.0f, e);
+        }
+        cible = mDernierGain;
+    }
     return cible;
 }
 
@@ -455,23 +466,25 @@ void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, const float* 
     }
     const __m256 coef = _mm256_set1_ps(mCoefEch);
     const __m256 zero = _mm256_setzero_ps();
-    // The glides first, every vector's step of a sample beside the others': each is a chain of
-    // dependent steps, and side by side they take the time of one. Row j of mLots: the gains of
-    // sample j.
-    for (int64_t j = 0; j < B; ++j)
-        for (int64_t v = 0; v < nv; ++v)
-        {
-            G[v] = AntiDenormal(V8F{G[v]} - (V8F{G[v]} - V8F{C[v]}) * V8F{coef}).v;
-            _mm256_storeu_ps(mLots + j * kNbrVoies + 8 * v, G[v]);
-        }
+    float* const lots = mLots; // in a local: the stores may alias the members
     for (int64_t j0 = 0; j0 < B; j0 += 8)
     {
         const int64_t l8 = std::min<int64_t>(8, B - j0);
+        // The glides of these eight samples, every vector's step of a sample beside the others':
+        // each is a chain of dependent steps, and side by side they take the time of one. The
+        // products of a piece need nothing of the next piece's steps, so they run in the chain's
+        // shadow. Row j of mLots: the gains of sample j.
+        for (int64_t j = j0; j < j0 + l8; ++j)
+            for (int64_t v = 0; v < nv; ++v)
+            {
+                G[v] = AntiDenormal(V8F{G[v]} - (V8F{G[v]} - V8F{C[v]}) * V8F{coef}).v;
+                _mm256_storeu_ps(lots + j * kNbrVoies + 8 * v, G[v]);
+            }
         for (int64_t v = 0; v < nv; ++v)
         {
             __m256 r[8];
             for (int64_t k = 0; k < 8; ++k)
-                r[k] = k < l8 ? _mm256_loadu_ps(mLots + (j0 + k) * kNbrVoies + 8 * v) : zero;
+                r[k] = k < l8 ? _mm256_loadu_ps(lots + (j0 + k) * kNbrVoies + 8 * v) : zero;
             Transpose8(r); // r[k]: lane k's gains over the eight samples
             for (int64_t k = 0; k < 8 && 8 * v + k < n; ++k)
             {
@@ -497,7 +510,19 @@ void CVca::SortiesHuit(const int64_t* voies, const float* niveaux, const float* 
                 {
                     alignas(32) float gk[8];
                     _mm256_store_ps(gk, r[k]);
-                    for (int64_t j = 0; j < l8; ++j)
+                    int64_t j = 0;
+                    if (l8 >= 4)
+                    {
+                        // The same four products as the eight-sample step, on half a vector.
+                        const __m128 niv4 = _mm_set1_ps(niveaux[l]);
+                        const __m128 a =
+                            amp[l] != nullptr ? _mm_mul_ps(_mm_loadu_ps(amp[l] + j0), niv4) : niv4;
+                        const __m128 t = _mm_mul_ps(a, _mm_load_ps(gk));
+                        const __m128 p = _mm_mul_ps(t, _mm_loadu_ps(in[l] + j0));
+                        _mm_storeu_ps(o, _mm_andnot_ps(_mm_cmplt_ps(t, _mm_setzero_ps()), p));
+                        j = 4;
+                    }
+                    for (; j < l8; ++j)
                     {
                         const float a = amp[l] != nullptr ? amp[l][j0 + j] * niveaux[l] : niveaux[l];
                         const float t = a * gk[j];

@@ -72,6 +72,8 @@ class CVca
     void MajActivite();
     // Gain target of a slot's modulation inputs (1 without modulation).
     float CibleModulation(int64_t s) const;
+    mutable float mDernierExposant = 0.0f; // 10^0 = 1: the pair holds from the start
+    mutable float mDernierGain = 1.0f;
     // A sounding slot reads another slot's output of this bank.
     bool LitAutreVoie() const;
     // The slots that read another slot's output of this bank (bit s for slot s), worked out once

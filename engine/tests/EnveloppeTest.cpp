@@ -414,6 +414,88 @@ TEST(Enveloppe, RestAndInactivityWriteTheWholeBuffer)
     EXPECT_EQ(b.sortie->data[-kG], 0.3f) << "used again: the idle slot refills its level";
 }
 
+// A held level left standing for blocks on end still moves the guard like any block (its last
+// sample flushed to 0 below 1e-20) and follows the next change at once: a new sustain level, the
+// gate going off, a cord moving the level the release holds.
+TEST(Enveloppe, HeldLevelKeepsItsGuardAndFollowsTheNextChange)
+{
+    float memSource[kG + kB] = {};
+    BufferAudio source;
+    source.data = memSource + kG;
+    source.guard = kG;
+    source.length = kB;
+
+    enum Changement
+    {
+        kSustain,
+        kGateOff,
+        kCordon,
+    };
+    const struct
+    {
+        const char* what;
+        float sustain;
+        Changement changement;
+    } cases[] = {
+        {"new sustain level", 0.7f, kSustain},
+        {"gate off, then a cord on the initial level", 0.7f, kGateOff},
+        {"a tiny sustain level", 1e-25f, kSustain},
+    };
+    for (const auto& c : cases)
+    {
+        Banc b(1);
+        b.Regle(0.5f, 0.5f, 4.0f, 0.3f, 1.0f, c.sustain);
+        ASSERT_EQ(b.e.SetAdrModulation(CAdsr::kEntreeNiveauInitial, &source, kSlot, 3), 0);
+        std::vector<float> avant(kB);
+        const auto bloc = [&](const char* quand)
+        {
+            std::copy(b.sortie->data, b.sortie->data + kB, avant.begin());
+            b.Blocs(1);
+            for (int64_t i = 0; i < kG; ++i)
+            {
+                const float queue = avant[kB - kG + i];
+                const float attendu = i == kG - 1 && std::fabs(queue) < 1e-20f ? 0.0f : queue;
+                ASSERT_EQ(b.sortie->data[i - kG], attendu) << c.what << ", " << quand << ": guard " << i;
+            }
+        };
+        b.Gate(1);
+        for (int64_t n = 0; n < 12; ++n)
+            bloc("held");
+        ASSERT_EQ(b.rendu.back(), c.sustain) << c.what;
+        ASSERT_EQ(b.Etat(), CAdsr::kEtatSustain) << c.what;
+        if (c.changement == kSustain)
+        {
+            b.Regle(0.5f, 0.5f, 4.0f, 0.3f, 1.0f, c.sustain * 0.5f);
+            bloc("after the change");
+            EXPECT_LT(b.sortie->data[0], c.sustain) << c.what;
+            for (int64_t n = 0; n < 12; ++n)
+                bloc("held again");
+            EXPECT_EQ(b.rendu.back(), c.sustain * 0.5f) << c.what;
+        }
+        else
+        {
+            b.Gate(0);
+            for (int64_t n = 0; n < 12; ++n)
+                bloc("released");
+            ASSERT_EQ(b.rendu.back(), 0.3f) << c.what;
+            ASSERT_EQ(b.Etat(), CAdsr::kEtatRelache) << c.what;
+            memSource[kG] = 0.5f;
+            bloc("cord moved");
+            const float niveau = b.sortie->data[0];
+            EXPECT_GT(niveau, 0.3f) << c.what;
+            for (int64_t n = 0; n < 4; ++n)
+                bloc("cord held");
+            EXPECT_EQ(b.rendu.back(), niveau) << c.what;
+            memSource[kG] = 0.0f;
+            bloc("cord back");
+            EXPECT_LT(b.sortie->data[0], niveau) << c.what;
+            for (int64_t n = 0; n < 12; ++n)
+                bloc("back at rest");
+            EXPECT_EQ(b.rendu.back(), 0.3f) << c.what;
+        }
+    }
+}
+
 // A slot whose level cord reads another slot's output of the bank sees that slot's new block, as
 // when every slot runs on its own, while that slot decays (the cord is bound after blocks that ran
 // side by side).

@@ -414,6 +414,19 @@ TEST(FiltreGlissement, SlotStartJumpsToTheTarget)
     EXPECT_NEAR(GainSonde(y, 8) / Reponse(fs, 1200.0, 0.707, false, false, sonde), 1.0, 0.01);
 }
 
+// The bank keeps a slot's coefficient while nothing it is made from moves: a new sample rate under
+// held settings must still reach the next block.
+TEST(FiltreGlissement, RateChangeUnderHeldSettingsTakesEffectAtTheNextBlock)
+{
+    Banc b(44100.0f, kPasseBas, 1000.0f);
+    const Signal sonde = Sinus(44100.0 / 11.0, 44100.0); // a period of 11 samples at either rate
+    std::vector<float> y = b.Rend(60, sonde);
+    EXPECT_NEAR(GainSonde(y, 50) / Reponse(44100.0, 1000.0, 0.707, false, false, 44100.0 / 11.0), 1.0, 0.01);
+    b.f->ChgtFreq(22050.0f);
+    y = b.Rend(20, sonde);
+    EXPECT_NEAR(GainSonde(y, 12) / Reponse(22050.0, 1000.0, 0.707, false, false, 22050.0 / 11.0), 1.0, 0.01);
+}
+
 TEST(FiltreGlissement, CutoffOffsetFollowsItsTargetWithFiftyMilliseconds)
 {
     for (const float fs : {44100.0f, 96000.0f})
@@ -662,11 +675,13 @@ TEST(FiltreProtocole, SlotsSideBySideAtEveryLevelRenderTheSamplesOfOneByOne)
         const char* what;
         float niveaux[4]; // input level of the slots, in turn
         float resonance;
+        bool trous = false; // slots 1, 5, 9, ... silent (slot 1 until block 15): not in a row
     };
     const Cas cas[] = {
         {"quiet slots", {0.01f, 0.1f, 0.3f, 0.05f}, 2.0f},
         {"quiet and loud slots mixed", {0.05f, 4.0f, 0.2f, 40.0f}, 8.0f},
         {"every slot past the table's end", {20.0f, 60.0f, 35.0f, 100.0f}, 30.0f},
+        {"sounding slots with silent ones between them", {0.05f, 4.0f, 0.2f, 40.0f}, 8.0f, true},
     };
     constexpr int64_t kSlots = 19; // not a whole number of vectors
     for (const Cas& c : cas)
@@ -696,12 +711,18 @@ TEST(FiltreProtocole, SlotsSideBySideAtEveryLevelRenderTheSamplesOfOneByOne)
                 f.Parametrage(&p, CFiltrage::kCodeReglage);
                 p.type = s % 2;
                 f.Parametrage(&p, CFiltrage::kCodePoles);
-                p.slotState = kEtatSonne;
+                p.slotState = c.trous && s % 4 == 1 ? kEtatMuet : kEtatSonne;
                 f.Parametrage(&p, CFiltrage::kCodeEtat);
             }
             std::vector<float> y;
             for (int64_t bloc = 0; bloc < 30; ++bloc)
             {
+                if (c.trous && bloc == 15) // slot 1 joins: the later slots move to other lanes
+                {
+                    p.slot = 1;
+                    p.slotState = kEtatSonne;
+                    f.Parametrage(&p, CFiltrage::kCodeEtat);
+                }
                 for (int64_t s = 0; s < kSlots; ++s)
                     for (int64_t k = 0; k < kB; ++k)
                         entrees[s]->desc.data[k] = bruits[s](bloc * kB + k);

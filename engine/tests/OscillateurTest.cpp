@@ -781,6 +781,80 @@ TEST(OscillateurFormes, SineFadesInAndWaveformsFadeWithTheirSwitches)
     EXPECT_NEAR(MaxAbs(retour, 11025), 0.5f, 0.05f);
 }
 
+// The main output is the triangle, minus the square, minus the saw, added place by place in that
+// order, each at its own level: while some levels fade out and the others hold, it is bit for bit
+// the sum of each waveform rendered alone with the same switches.
+TEST(OscillateurFormes, MainOutputSumsItsWaveformsEachAtItsOwnLevel)
+{
+    struct Cas
+    {
+        const char* quoi;
+        bool depart[3];   // saw, square, triangle at the start
+        int64_t coupe[3]; // block at which each is switched off (-1: never)
+    };
+    const Cas cas[] = {
+        {"square fades, saw holds", {true, true, false}, {-1, 20, -1}},
+        {"saw fades, triangle and square hold", {true, true, true}, {30, -1, -1}},
+        {"square, then saw fade over the triangle", {true, true, true}, {45, 10, -1}},
+    };
+    constexpr int64_t kBlocs = 400;
+    for (const Cas& c : cas)
+    {
+        // Each waveform alone, then all of them together, with the same messages at the same blocks.
+        const auto rend = [&c](const bool* avec)
+        {
+            Banc b;
+            bool formes[3];
+            for (int i = 0; i < 3; ++i)
+                formes[i] = c.depart[i] && avec[i];
+            b.Formes(0, formes[0], formes[1], formes[2]);
+            b.Joue(0, 330.0f);
+            std::vector<float> x;
+            for (int64_t k = 0; k < kBlocs; ++k)
+            {
+                bool change = false;
+                for (int i = 0; i < 3; ++i)
+                    if (c.coupe[i] == k && formes[i])
+                        formes[i] = false, change = true;
+                if (change)
+                    b.Formes(0, formes[0], formes[1], formes[2]);
+                const std::vector<float> bloc = b.Rend(0, 1);
+                x.insert(x.end(), bloc.begin(), bloc.end());
+            }
+            return x;
+        };
+        const bool tous[3] = {true, true, true};
+        const std::vector<float> ensemble = rend(tous);
+        std::vector<std::vector<float>> seules;
+        for (int i : {2, 1, 0}) // triangle, square, saw: the order they are summed in
+        {
+            if (!c.depart[i])
+                continue;
+            bool une[3] = {false, false, false};
+            une[i] = true;
+            seules.push_back(rend(une));
+        }
+        for (int64_t k = 0; k < kBlocs; ++k)
+        {
+            for (int64_t j = k * kB; j < (k + 1) * kB; ++j)
+            {
+                // A waveform faded out leaves its render to the tiny denormal guard, then silence:
+                // it no longer takes part in the sum.
+                bool premier = true;
+                float attendu = 0.0f;
+                for (const std::vector<float>& x : seules)
+                {
+                    if (MaxAbs(x, static_cast<size_t>(k * kB), static_cast<size_t>((k + 1) * kB)) < 1e-15f)
+                        continue;
+                    attendu = premier ? x[static_cast<size_t>(j)] : attendu + x[static_cast<size_t>(j)];
+                    premier = false;
+                }
+                ASSERT_EQ(ensemble[static_cast<size_t>(j)], attendu) << c.quoi << ", place " << j;
+            }
+        }
+    }
+}
+
 // The noise: a chaotic sequence of variance level^2 / 2 through the bank's 9 kHz low-pass; its
 // cords scale the level by 10^(1.2 m).
 TEST(OscillateurFormes, NoiseLevelFollowsItsMessageAndCords)

@@ -4,10 +4,12 @@
 #include "RingMod.h"
 #include "RingModFiltre.h"
 #include "TablesMoteur.h"
+#include "Vecteur.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <complex>
 #include <memory>
 #include <vector>
@@ -194,6 +196,44 @@ TEST(RingMod, MixZeroIsTransparent)
         EXPECT_NEAR(*bas, 1.96f * std::tanh(-0.2f) + 0.02f, 0.03f);
         EXPECT_NEAR(*haut, 1.96f * std::tanh(0.8f) + 0.02f, 0.03f);
     }
+}
+
+// The carrier's shape is computed without libm calls: over the phases a block reaches, and at
+// phases past the fast range or not finite, it is libm's tanh(0.5 sin + 0.3) within float
+// rounding, and every lane width makes the same bits.
+TEST(RingMod, CarrierShapeIsLibmWithinRounding)
+{
+    constexpr float kArrondi = 1.2e-7f; // two float steps at the shape's largest values
+    std::vector<float> phi;
+    for (int64_t k = 0; k < 200000; ++k) // -2 pi .. about 1000 rad
+        phi.push_back(-6.2831855f + 0.005f * static_cast<float>(k));
+    for (const float bord : {0.0f, -0.0f, 1.5707964f, -3.1415927f, 1048575.9f, 1048576.0f, -1048576.0f, 3.0e7f,
+                             1e30f, INFINITY, -INFINITY, NAN})
+        phi.push_back(bord);
+    const int avant = LargeurVecteursImposee();
+    std::vector<float> premiere;
+    for (const int largeur : {1, 4, 0})
+    {
+        SCOPED_TRACE(largeur);
+        LargeurVecteursImposee() = largeur;
+        std::vector<float> forme(phi.size());
+        CRingMod::Formes(phi.data(), forme.data(), static_cast<int64_t>(phi.size()));
+        float ecart = 0.0f;
+        for (size_t j = 0; j < phi.size(); ++j)
+        {
+            const float libm = static_cast<float>(std::tanh(static_cast<double>(0.5f * std::sin(phi[j]) + 0.3f)));
+            if (std::isnan(libm))
+                EXPECT_TRUE(std::isnan(forme[j])) << phi[j];
+            else
+                ecart = std::max(ecart, std::fabs(forme[j] - libm));
+        }
+        EXPECT_LE(ecart, kArrondi);
+        if (premiere.empty())
+            premiere = forme;
+        else
+            EXPECT_EQ(std::memcmp(premiere.data(), forme.data(), forme.size() * sizeof(float)), 0);
+    }
+    LargeurVecteursImposee() = avant;
 }
 
 // The envelope moves once per block with block coefficients: the attack time constant and the
