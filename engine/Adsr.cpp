@@ -391,6 +391,23 @@ uint32_t Bits(float f)
     std::memcpy(&b, &f, sizeof b);
     return b;
 }
+
+// One step of a decay or release toward `cible`, ending on `but` once below `seuil` (then `fin`).
+// True when stopped and unchanged by the step (bit for bit): every further step gives the same
+// value.
+inline bool PasSegment(double& v, double& k, bool& fin, double cible, double seuil, float but)
+{
+    const double avant = v;
+    const bool arret = k == 0.0;
+    v += k * (cible - v);
+    if (seuil > v)
+    {
+        v = but;
+        k = 0.0;
+        fin = true;
+    }
+    return arret && k == 0.0 && std::memcmp(&avant, &v, sizeof v) == 0;
+}
 } // namespace
 
 bool CAdsr::ResteFixe(int64_t s, double cible, double seuil, float but, double k, int64_t etatFin)
@@ -400,18 +417,10 @@ bool CAdsr::ResteFixe(int64_t s, double cible, double seuil, float but, double k
     bool fin = false;
     for (int64_t i = 0; i < mBloc; ++i)
     {
-        const double avant = v;
-        const bool arret = k == 0.0;
-        v += k * (cible - v);
-        if (seuil > v)
-        {
-            v = but;
-            k = 0.0;
-            fin = true;
-        }
+        const bool tenu = PasSegment(v, k, fin, cible, seuil, but);
         if (Bits(static_cast<float>(v)) != f)
             return false;
-        if (arret && k == 0.0 && std::memcmp(&avant, &v, sizeof v) == 0)
+        if (tenu)
             break;
     }
     if (fin)
@@ -432,31 +441,26 @@ void CAdsr::Descente(int64_t s, float c, float but, int64_t etatFin)
     double v = mValeur[s];
     uint32_t premier = 0;
     uint32_t ecart = 0; // bits where a sample differs from the first
+    bool fin = false;
     for (int64_t i = 0; i < mBloc; ++i)
     {
-        const double avant = v;
-        const bool arret = k == 0.0;
-        v += k * (cible - v);
-        if (seuil > v)
-        {
-            v = but;
-            k = 0.0;
-            mEtat[s] = etatFin;
-        }
+        const bool tenu = PasSegment(v, k, fin, cible, seuil, but);
         const float o = static_cast<float>(v);
         d[i] = o;
         if (i == 0)
             premier = Bits(o);
         ecart |= Bits(o) ^ premier;
-        // Stopped and unchanged by a step (bit for bit): every further step gives the same value,
-        // so the rest of the block is that value (the held sustain costs two steps a block).
-        if (arret && k == 0.0 && std::memcmp(&avant, &v, sizeof v) == 0)
+        // Held from here: the rest of the block is that value (the held sustain costs two steps
+        // a block).
+        if (tenu)
         {
             for (int64_t j = i + 1; j < mBloc; ++j)
                 d[j] = o;
             break;
         }
     }
+    if (fin)
+        mEtat[s] = etatFin;
     mValeur[s] = static_cast<float>(v);
     if (ecart != 0)
         mTenue[s] = 0;

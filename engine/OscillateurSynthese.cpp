@@ -229,6 +229,28 @@ struct Voies1
 };
 
 #if QUORX_V4_SSE2
+// The rows a group's lanes read their history keys from, and two lanes' eight-byte keys in one
+// vector (an integer load: an entry holds two floats, and a double load of it would break
+// aliasing).
+template <int N> struct LignesCles
+{
+    const unsigned char* p[N];
+
+    static LignesCles De(const void* const* q)
+    {
+        LignesCles l;
+        for (int k = 0; k < N; ++k)
+            l.p[k] = static_cast<const unsigned char*>(q[k]);
+        return l;
+    }
+};
+
+inline __m128i PaireCles(const unsigned char* a, const unsigned char* b)
+{
+    const __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
+    return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
+}
+
 struct Voies4
 {
     static constexpr int kN = 4;
@@ -269,23 +291,9 @@ struct Voies4
     {
         __m128i b, h;
     };
-    struct Lignes
-    {
-        const unsigned char* p[4];
-    };
-    static Lignes Rangees(const void* const* p)
-    {
-        Lignes l;
-        for (int k = 0; k < 4; ++k)
-            l.p[k] = static_cast<const unsigned char*>(p[k]);
-        return l;
-    }
-    static __m128i Paire(const unsigned char* a, const unsigned char* b)
-    {
-        // An integer load: the entry holds two floats, and a double load of it would break aliasing.
-        const __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
-        return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
-    }
+    using Lignes = LignesCles<4>;
+    static Lignes Rangees(const void* const* p) { return Lignes::De(p); }
+    static __m128i Paire(const unsigned char* a, const unsigned char* b) { return PaireCles(a, b); }
     static Cles Lit(const Lignes& l, int64_t o)
     {
         return {Paire(l.p[0] + o, l.p[1] + o), Paire(l.p[2] + o, l.p[3] + o)};
@@ -414,23 +422,9 @@ struct Voies8
         __m256i b, h;
     };
     // Two keys a load each (gathers are slow on some processors).
-    struct Lignes
-    {
-        const unsigned char* p[8];
-    };
-    static Lignes Rangees(const void* const* p)
-    {
-        Lignes l;
-        for (int k = 0; k < 8; ++k)
-            l.p[k] = static_cast<const unsigned char*>(p[k]);
-        return l;
-    }
-    static __m128i Paire(const unsigned char* a, const unsigned char* b)
-    {
-        // An integer load: the entry holds two floats, and a double load of it would break aliasing.
-        const __m128d x = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a)));
-        return _mm_castpd_si128(_mm_loadh_pd(x, reinterpret_cast<const double*>(b)));
-    }
+    using Lignes = LignesCles<8>;
+    static Lignes Rangees(const void* const* p) { return Lignes::De(p); }
+    static __m128i Paire(const unsigned char* a, const unsigned char* b) { return PaireCles(a, b); }
     static Cles Lit(const Lignes& l, int64_t o)
     {
         return {_mm256_inserti128_si256(_mm256_castsi128_si256(Paire(l.p[0] + o, l.p[1] + o)),

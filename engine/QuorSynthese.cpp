@@ -13,6 +13,20 @@ constexpr float kBusGain = 0.34450814f;
 constexpr float kBusA1 = 0.064064056f; // on y[n-1]
 constexpr float kBusA2 = 0.3139685f;   // on y[n-2]
 
+// One step of a section from its scaled input; the guard against denormals applies to what the
+// up-sampler keeps.
+template <bool kGarde, class Etat> inline float PasBus(Etat& e, float x)
+{
+    float y = x + 2.0f * e.x1 + e.x2 - kBusA1 * e.y1 - kBusA2 * e.y2;
+    if constexpr (kGarde)
+        y = AntiDenormal(y);
+    e.x2 = e.x1;
+    e.x1 = x;
+    e.y2 = e.y1;
+    e.y1 = y;
+    return y;
+}
+
 bool EnvFinie(int64_t etat)
 {
     return etat == kEtatEnvFini1 || etat == kEtatEnvFini2;
@@ -380,18 +394,8 @@ template <bool kAnneau> void CQuor::BoucleBusAnneau(const float* porteuse)
     float* effetsD = mEffetsD;
     for (int64_t n = 0; n < 2 * B; ++n)
     {
-        const float xg = kBusGain * anneauG[n / 2];
-        const float xd = kBusGain * anneauD[n / 2];
-        float vg = AntiDenormal(xg + 2.0f * g.x1 + g.x2 - kBusA1 * g.y1 - kBusA2 * g.y2);
-        float vd = AntiDenormal(xd + 2.0f * d.x1 + d.x2 - kBusA1 * d.y1 - kBusA2 * d.y2);
-        g.x2 = g.x1;
-        g.x1 = xg;
-        g.y2 = g.y1;
-        g.y1 = vg;
-        d.x2 = d.x1;
-        d.x1 = xd;
-        d.y2 = d.y1;
-        d.y1 = vd;
+        float vg = PasBus<true>(g, kBusGain * anneauG[n / 2]);
+        float vd = PasBus<true>(d, kBusGain * anneauD[n / 2]);
         if constexpr (kAnneau)
         {
             const float y = filtre.Pas(porteuse[n], false);
@@ -399,18 +403,8 @@ template <bool kAnneau> void CQuor::BoucleBusAnneau(const float* porteuse)
             vd *= y;
         }
 
-        const float xg2 = kBusGain * SoftClip(vg);
-        const float xd2 = kBusGain * SoftClip(vd);
-        const float wg = xg2 + 2.0f * g2.x1 + g2.x2 - kBusA1 * g2.y1 - kBusA2 * g2.y2;
-        const float wd = xd2 + 2.0f * d2.x1 + d2.x2 - kBusA1 * d2.y1 - kBusA2 * d2.y2;
-        g2.x2 = g2.x1;
-        g2.x1 = xg2;
-        g2.y2 = g2.y1;
-        g2.y1 = wg;
-        d2.x2 = d2.x1;
-        d2.x1 = xd2;
-        d2.y2 = d2.y1;
-        d2.y1 = wd;
+        const float wg = PasBus<false>(g2, kBusGain * SoftClip(vg));
+        const float wd = PasBus<false>(d2, kBusGain * SoftClip(vd));
         if ((n & 1) == 0)
         {
             effetsG[n / 2] += wg;
