@@ -76,41 +76,48 @@ long CMatrice::Parametrage(ParamMatrice* p, long code)
 }
 
 // One slot of an active channel: output = input x amount, one value for a control input, every
-// sample for an audio input.
-void CMatrice::TraiteVoie(int64_t c, int64_t s)
+// sample for an audio input. Inlined into the channel loop; the audio case stays out of line.
+inline void CMatrice::TraiteVoie(int64_t c, int64_t s)
 {
     float& q = mQuantite[c][s];
     q = PasLissage(q, mQuantiteCible[c][s], mK);
     SortieVoies<float>& sortie = mSortie[c];
-    BufferAudio& desc = sortie.desc[s];
-    float* out = sortie.Bloc(s);
     const BufferAudio* in = mInput[c][s];
-
-    // A gate record modulates by its gate word; a sync stream carries no level and reads as none.
-    const bool audio = in != nullptr && in->kind == 0 && in->elementKind == kElementFloat && in->data != nullptr;
-    if (audio)
-    {
-        desc.kind = 0;
-        DecaleGarde(out, mGarde, mBloc);
-        const int64_t n = in->length > 0 && in->length < mBloc ? in->length : mBloc;
-        for (int64_t i = 0; i < n; ++i)
-            out[i] = in->data[i] * q;
-        for (int64_t i = n; i < mBloc; ++i)
-            out[i] = 0.0f;
-        return;
-    }
     float v = 0.0f;
     if (in != nullptr)
     {
-        desc.kind = in->kind;
+        // A gate record modulates by its gate word; a sync stream carries no level and reads as none.
         if (in->elementKind == kElementFloat && in->data != nullptr)
+        {
+            if (in->kind == 0)
+            {
+                TraiteAudio(c, s, in->data, in->length, q);
+                return;
+            }
             v = in->data[0] * q;
+        }
         else if (in->elementKind == kElementGate && in->gate != nullptr)
             v = static_cast<float>(in->gate[kGateOn]) * q;
+        sortie.desc[s].kind = in->kind;
     }
+    float* out = sortie.Bloc(s);
     out[0] = v;
     if (mGarde > 0)
         out[-1] = v;
+}
+
+__attribute__((noinline)) void CMatrice::TraiteAudio(int64_t c, int64_t s, const float* x, int64_t longueur,
+                                                     float q)
+{
+    SortieVoies<float>& sortie = mSortie[c];
+    sortie.desc[s].kind = 0;
+    float* out = sortie.Bloc(s);
+    DecaleGarde(out, mGarde, mBloc);
+    const int64_t n = longueur > 0 && longueur < mBloc ? longueur : mBloc;
+    for (int64_t i = 0; i < n; ++i)
+        out[i] = x[i] * q;
+    for (int64_t i = n; i < mBloc; ++i)
+        out[i] = 0.0f;
 }
 
 void CMatrice::Gestion()

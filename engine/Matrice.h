@@ -58,6 +58,8 @@ class CMatrice
 
   private:
     void TraiteVoie(int64_t c, int64_t s);
+    // An audio input: the whole block.
+    void TraiteAudio(int64_t c, int64_t s, const float* x, int64_t longueur, float q);
     static int64_t Canal(int64_t c) { return Borne(c, 0, kNbrCanaux - 1); }
 
     float mFs = 44100.0f;

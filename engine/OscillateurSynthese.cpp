@@ -1768,12 +1768,29 @@ void COscillateur::SortieEch(int64_t s, Voie& v, const Passe& ps)
         float* ds = mSinusSortie.Bloc(s);
         DecaleGarde(ds, mGarde, B);
         int64_t k = 0;
-        for (; k < B && v.sinusGain < 0.99f; ++k)
-        {
-            v.sinusGain = PasLissage(v.sinusGain, 1.0f, mCoef50);
-            ds[k] = v.fifoSinus[(R + k) & m] * v.sinusGain;
-        }
         const float* sin = v.fifoSinus;
+        float gain = v.sinusGain;
+        const float c = mCoef50;
+        if (gain >= 0.0f && c >= 1e-6f)
+        {
+            // From 0 up the gain rises by at least c / 100 a step: far above the denormal range,
+            // where the guard's add and subtract give back its value. Kept in a local, the
+            // recurrence does not go through memory each sample.
+            for (; k < B && gain < 0.99f; ++k)
+            {
+                gain = gain - (gain - 1.0f) * c;
+                ds[k] = sin[(R + k) & m] * gain;
+            }
+        }
+        else
+        {
+            for (; k < B && gain < 0.99f; ++k)
+            {
+                gain = PasLissage(gain, 1.0f, c);
+                ds[k] = sin[(R + k) & m] * gain;
+            }
+        }
+        v.sinusGain = gain;
         ParSegments(R + k, B - k, m,
                     [sin, ds, k](int64_t a, int64_t o, int64_t l)
                     {

@@ -503,6 +503,8 @@ TEST(OscillateurHauteur, PitchRatioIsATableLookupHeldToItsRange)
         {12.0f, 2.0f},
         {-12.0f, 0.5f},
         {-0.5f, 0.5f * (1.0f / r + 1.0f)}, // between the entries for -1 and 0
+        {-12.5f, 0.25f * (1.0f / r + 1.0f)}, // between -13 and -12
+        {-0.0f, 1.0f},
         {120.0f, 1024.0f},
         {-120.0f, 1.0f / 1024.0f},
         {130.0f, 1024.0f}, // beyond the table: held at its ends
