@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <cstdint>
+#include <type_traits>
 
 CFiltrage::CFiltrage() = default;
 
@@ -664,40 +665,50 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
         const uint32_t u = 0xFFFFFFFFu;
         std::memcpy(&tous, &u, sizeof tous);
     }
+    // The ladder state of a bank's m slots between its rows and lanes k.. (into the lanes, or back).
+    // It is held stage by stage across slots: a run of slots in a row (every sounding slot,
+    // usually) goes as whole rows.
+    auto echange = [&l](auto versLanes, CFiltrage& f, const ReglageBloc* lot, int64_t m, int64_t k)
+    {
+        constexpr bool kVersLanes = decltype(versLanes)::value;
+        const auto copie = [](float* lane, float* rang, int64_t n)
+        {
+            if (kVersLanes)
+                std::memcpy(lane, rang, static_cast<size_t>(n) * sizeof(float));
+            else
+                std::memcpy(rang, lane, static_cast<size_t>(n) * sizeof(float));
+        };
+        if (Suivies(lot, m))
+        {
+            const int64_t s0 = lot[0].s;
+            for (int e = 0; e < 4; ++e)
+            {
+                copie(&l.y[e][k], &f.mEtage[e][s0], m);
+                copie(&l.xp[e][k], &f.mEntreePrec[e][s0], m);
+            }
+            copie(&l.fb[k], &f.mRetour[s0], m);
+            return;
+        }
+        for (int64_t i = 0; i < m; ++i)
+        {
+            const int64_t s = lot[i].s;
+            for (int e = 0; e < 4; ++e)
+            {
+                copie(&l.y[e][k + i], &f.mEtage[e][s], 1);
+                copie(&l.xp[e][k + i], &f.mEntreePrec[e][s], 1);
+            }
+            copie(&l.fb[k + i], &f.mRetour[s], 1);
+        }
+    };
     int64_t k = 0;
     for (int64_t b = 0; b < nbBanques; ++b)
     {
-        const CFiltrage& f = *banques[b];
+        CFiltrage& f = *banques[b];
         const ReglageBloc* lot = lots[b];
         const int64_t m = nbr[b];
         if (m == 0)
             continue;
-        // The ladder state is held stage by stage across slots: a run of slots in a row (every
-        // sounding slot, usually) comes in as whole rows.
-        if (Suivies(lot, m))
-        {
-            const size_t octets = static_cast<size_t>(m) * sizeof(float);
-            const int64_t s0 = lot[0].s;
-            for (int e = 0; e < 4; ++e)
-            {
-                std::memcpy(&l.y[e][k], &f.mEtage[e][s0], octets);
-                std::memcpy(&l.xp[e][k], &f.mEntreePrec[e][s0], octets);
-            }
-            std::memcpy(&l.fb[k], &f.mRetour[s0], octets);
-        }
-        else
-        {
-            for (int64_t i = 0; i < m; ++i)
-            {
-                const int64_t s = lot[i].s;
-                for (int e = 0; e < 4; ++e)
-                {
-                    l.y[e][k + i] = f.mEtage[e][s];
-                    l.xp[e][k + i] = f.mEntreePrec[e][s];
-                }
-                l.fb[k + i] = f.mRetour[s];
-            }
-        }
+        echange(std::true_type{}, f, lot, m, k);
         uint32_t x = f.mDither & 0x7FFFFFu;
         for (int64_t i = 0; i < m; ++i, ++k)
         {
@@ -759,30 +770,7 @@ void CFiltrage::EchelleLots(CFiltrage* const* banques, const ReglageBloc* const*
         const int64_t m = nbr[b];
         if (m == 0)
             continue;
-        if (Suivies(lot, m))
-        {
-            const size_t octets = static_cast<size_t>(m) * sizeof(float);
-            const int64_t s0 = lot[0].s;
-            for (int e = 0; e < 4; ++e)
-            {
-                std::memcpy(&f.mEtage[e][s0], &l.y[e][k], octets);
-                std::memcpy(&f.mEntreePrec[e][s0], &l.xp[e][k], octets);
-            }
-            std::memcpy(&f.mRetour[s0], &l.fb[k], octets);
-        }
-        else
-        {
-            for (int64_t i = 0; i < m; ++i)
-            {
-                const int64_t s = lot[i].s;
-                for (int e = 0; e < 4; ++e)
-                {
-                    f.mEtage[e][s] = l.y[e][k + i];
-                    f.mEntreePrec[e][s] = l.xp[e][k + i];
-                }
-                f.mRetour[s] = l.fb[k + i];
-            }
-        }
+        echange(std::false_type{}, f, lot, m, k);
         k += m;
         f.mDither = l.d[k - 1];
     }

@@ -454,23 +454,14 @@ float COscillateur::PuissanceRacineDeux(float x) const
     const float bas = -static_cast<float>(mCentreRatio);
     const float haut = static_cast<float>(mTailleRatio - 1 - mCentreRatio);
     x = BorneNaN(Fini(x), bas, haut);
-    float plancher;
-    int64_t c;
-    if (mCentreRatio < (int64_t(1) << 22))
-    {
-        // |x| < 2^22: truncation and one step down give floor's value, without its long way
-        // round; a -0 becomes +0, which leaves the fraction at zero all the same.
-        const int64_t t = static_cast<int64_t>(x);
-        const float ft = static_cast<float>(t);
-        const bool dessus = ft > x;
-        plancher = dessus ? ft - 1.0f : ft;
-        c = mCentreRatio + (dessus ? t - 1 : t);
-    }
-    else
-    {
-        plancher = std::floor(x);
-        c = mCentreRatio + static_cast<int64_t>(plancher);
-    }
+    // Truncation and one step down give floor's value without its long way round (x is held to
+    // the table, so it truncates exactly; a float that large is whole); a -0 becomes +0, which
+    // leaves the fraction at zero all the same.
+    const int64_t t = static_cast<int64_t>(x);
+    const float ft = static_cast<float>(t);
+    const bool dessus = ft > x;
+    const float plancher = dessus ? ft - 1.0f : ft;
+    const int64_t c = mCentreRatio + (dessus ? t - 1 : t);
     const float frac = x - plancher;
     if (frac == 0.0f || c + 1 >= mTailleRatio)
         return mRatio[c];
