@@ -54,6 +54,9 @@ void COscillateur::ReglageFrequence(float fs)
     CalculDiscontinuite();
     mCoef50 = CoefLissage(50.0, fs);
     mCoef04 = CoefLissage(0.4, fs);
+    for (int64_t i = 0; i < kBlocMax; ++i)
+        mGlisse[i] = static_cast<float>(std::pow(1.0 - static_cast<double>(mCoef04), static_cast<double>(i)));
+    mInvLnGlisse = 1.0 / std::log1p(-static_cast<double>(mCoef04));
     mFuite = static_cast<float>(std::pow(10.0, 4.0 * static_cast<double>(mMoins16SurFs)));
     mUnMoinsFuite = 1.0f - mFuite;
     mFiltreBruit.Initialize(mInvFs);

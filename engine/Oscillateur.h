@@ -120,6 +120,14 @@ class COscillateur
     void TraitBufferModulationFmLente(int64_t slot);
     void TraitBufferModulationWidth(int64_t slot);
 
+    // Whether blocks that nothing interrupts are generated edge by edge (tests turn it off to
+    // compare with the sample loop).
+    static bool& ParFronts()
+    {
+        static bool oui = true;
+        return oui;
+    }
+
     // Step tables in use (for tests and tools).
     const JeuEchelons& Echelons() const
     {
@@ -322,6 +330,13 @@ class COscillateur
     void AppliqueLargeur(Voie& v);
     void GenerationOscillateurs(Voie& v, const Passe& ps);
     template <bool kScie, bool kCarre, bool kTriangle, bool kSinus> void GenereBloc(Voie& v, const Passe& ps);
+    // The same block edge by edge, where no restart, sync or regenerated place can interrupt it.
+    template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
+    void GenereFronts(Voie& v, const NoteBloc& note, const Passe& ps);
+    struct Ligne;
+    struct Glisse;
+    template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
+    void EcritPlaces(Voie& v, const Ligne& l, int64_t base, int64_t a, int64_t b);
     // GenereBloc's pieces: the free run over a Parcours, the hard-sync detection, the threshold
     // test and edge delay of a sample, and an edge's commit.
     struct Differees;
@@ -336,6 +351,9 @@ class COscillateur
     template <bool kDiffere>
     void Front(Voie& v, const Passe& ps, EtatGenerateur& g, Differees& d, int64_t& curseur, int64_t& i,
                double pasScie, float pasCarre, float pasTriangle, int64_t base, bool largeur, bool synchro);
+    void PoseFront(Voie& v, const Passe& ps, int64_t curseur, double pasScie, float pasCarre, float pasTriangle,
+                   int64_t base, bool largeur, bool synchro);
+    void DebutPeriode(Voie& v);
     void ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
                      float pasCarre, float pasTriangle, int64_t base, bool front, bool synchro);
     template <bool kScie, bool kCarre, bool kIntegr>
@@ -471,6 +489,8 @@ class COscillateur
     double mK = 0.01; // edge imperfection constant
     float mCoef50 = 0.0f;
     float mCoef04 = 0.0f;
+    float mGlisse[kBlocMax] = {}; // (1 - mCoef04)^i: what is left of the width's distance i steps on
+    double mInvLnGlisse = 0.0;    // 1 / ln(1 - mCoef04)
     float mFuite = 0.0f; // triangle leak a
     float mUnMoinsFuite = 0.0f;
     EQBand mFiltreBruit;

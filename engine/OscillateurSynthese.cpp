@@ -1072,6 +1072,12 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
         maitre = v.inSynchro;
 
     const NoteBloc note = CibleNote(v, ps);
+    if (kLimitee && ParFronts() && !v.resetDemande && v.marqueur == -1 && v.etatSynchro != kSynchroAttendue &&
+        (maitre == nullptr || (v.modeSynchro <= 0 && v.modeVerrou <= 0)))
+    {
+        GenereFronts<kScie, kCarre, kTriangle, kSinus>(v, note, ps);
+        return;
+    }
     // Runs of samples at once, unless a test asks for the plain sample-by-sample loop to compare.
     const bool courses = LargeurVecteurs() != 1;
 
@@ -1213,6 +1219,315 @@ void COscillateur::GenereBloc(Voie& v, const Passe& ps)
     }
     g.Range(v);
     v.ecriture = curseur & m;
+}
+
+// A stretch of the phase between two edges: the phase and count at place ia (of the block, -1 the
+// last place of the one before), and their steps. Every place's phase is worked out from here, not
+// from its neighbour, so a stretch can be written in any order.
+struct COscillateur::Ligne
+{
+    double pa;
+    int64_t ia;
+    int64_t ca;
+    double dp;
+    int64_t os;
+
+    double Phase(int64_t i) const { return pa - static_cast<double>(i - ia) * dp; }
+    int64_t Compteur(int64_t i) const { return ca + (i - ia) * os; }
+    // The first place from `de` on (before `fin`) whose phase has reached `seuil`, or `fin`.
+    int64_t Croisement(double seuil, int64_t de, int64_t fin) const
+    {
+        if (de >= fin || seuil >= Phase(de))
+            return de;
+        // The phase falls with the place, so the closed form's guess is off by rounding only.
+        const double k = (pa - seuil) / dp;
+        int64_t i = fin;
+        if (k < static_cast<double>(fin - ia)) // false for NaN
+            i = ia + static_cast<int64_t>(std::ceil(k));
+        i = std::max(de + 1, std::min(i, fin));
+        while (i > de + 1 && seuil >= Phase(i - 1))
+            --i;
+        while (i < fin && !(seuil >= Phase(i)))
+            ++i;
+        return i;
+    }
+};
+
+namespace
+{
+// n places of a stretch from place i0, into contiguous ring entries: the naive saw (the phase), the
+// square and the integrator's pulse added in, the period count and the history set. Loops of their
+// own with the stretch in locals, so that each runs side by side; a place's values are the same
+// operations whatever the width.
+template <bool kScie, bool kCarre, bool kTriangle, class L, class H>
+void PlacesNaives(float* __restrict fScie, float* __restrict fCarre, float* __restrict fIntegr,
+                  int64_t* __restrict fSynchro, H* __restrict hist, const L& l, int64_t i0, int64_t n,
+                  float carre, float triNiveau, const H& h)
+{
+    const double pa = l.pa;
+    const double dp = l.dp;
+    const double k0 = static_cast<double>(i0 - l.ia); // whole numbers: exact in double
+    if (kScie)
+        for (int64_t j = 0; j < n; ++j)
+            fScie[j] += static_cast<float>(pa - (k0 + static_cast<double>(static_cast<int32_t>(j))) * dp);
+    if (kCarre)
+        for (int64_t j = 0; j < n; ++j)
+            fCarre[j] += carre;
+    if (kTriangle)
+        for (int64_t j = 0; j < n; ++j)
+            fIntegr[j] += triNiveau;
+    const int64_t c0 = l.Compteur(i0);
+    const int64_t os = l.os;
+    for (int64_t j = 0; j < n; ++j)
+        fSynchro[j] = c0 + j * os;
+    for (int64_t j = 0; j < n; ++j)
+        hist[j] = {h.invF, h.largeur, c0 + j * os, h.w};
+}
+
+} // namespace
+
+// The width's glide over a block, from its first step's value w1: step n's value, n >= 1, and
+// the step it ends at (the target from there on).
+struct COscillateur::Glisse
+{
+    float w1;
+    NoteBloc note;
+    int64_t fin;
+    const float* puissances; // (1 - coef)^k for k < kBlocMax
+    float coef;
+    double invLn; // 1 / ln(1 - coef)
+
+    static constexpr int64_t kJamais = int64_t(1) << 40;
+
+    float Puissance(int64_t k) const
+    {
+        return k < kBlocMax ? puissances[k]
+                            : static_cast<float>(std::pow(1.0 - static_cast<double>(coef), static_cast<double>(k)));
+    }
+    float Brut(int64_t n) const
+    {
+        return n <= 1 ? w1 : BorneNaN(note.cible + (w1 - note.cible) * Puissance(n - 1), note.lo, note.hi);
+    }
+    float Valeur(int64_t n) const { return n >= fin ? note.cible : Brut(n); }
+    // The first step from 2 on within the glide's end of the target. The distance only shrinks:
+    // its logarithm gives the step within one or two, and the test itself decides, in strides
+    // that double away from the guess, then by halving.
+    int64_t Fin() const
+    {
+        const auto dedans = [this](int64_t n) { return FinGlisse(Brut(n), note); };
+        const double k = std::log(0.001 / static_cast<double>(std::fabs(w1 - note.cible))) * invLn;
+        const int64_t h = k >= 1.0 && k < 1e6 ? static_cast<int64_t>(k) + 1 : 2; // false for NaN too
+        int64_t bas, haut; // the first within lies in (bas, haut]
+        if (dedans(h))
+        {
+            haut = h;
+            for (int64_t pas = 1;; pas *= 2)
+            {
+                bas = haut - pas;
+                if (bas < 2)
+                {
+                    bas = 1; // step 1 is not within: the glide went on from it
+                    break;
+                }
+                if (!dedans(bas))
+                    break;
+                haut = bas;
+            }
+        }
+        else
+        {
+            bas = h;
+            for (int64_t pas = 1;; pas *= 2)
+            {
+                haut = bas + pas;
+                if (haut >= kJamais)
+                    return kJamais;
+                if (dedans(haut))
+                    break;
+                bas = haut;
+            }
+        }
+        while (haut - bas > 1)
+        {
+            const int64_t mi = bas + (haut - bas) / 2;
+            (dedans(mi) ? haut : bas) = mi;
+        }
+        return haut;
+    }
+};
+
+// Places [a, b) of the block reached for the first time: their naive values into the rings, their
+// period counts and history, and the entries their triangle and sine wait with.
+template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
+void COscillateur::EcritPlaces(Voie& v, const Ligne& l, int64_t base, int64_t a, int64_t b)
+{
+    constexpr bool kDiffere = kTriangle || kSinus;
+    const int64_t m = mMasque;
+    const int64_t recul = 2 * mQ;
+    float* const fScie = v.fifoScie;
+    float* const fCarre = v.fifoCarre;
+    float* const fIntegr = v.fifoIntegr;
+    int64_t* const fSynchro = v.fifoSynchro;
+    Historique* const hist = v.hist;
+    const float carre = v.carre;
+    const float triNiveau = v.triNiveau;
+    const Historique h{v.invF, v.largeurUtilisee, 0, v.largeurW};
+    const float sinusPas = v.sinusPas;
+    Differees& d = mDifferees[&v - mVoie];
+    constexpr int64_t kMorceau = 64; // fits in the deferred places once the pending ones are out
+    for (int64_t de = a; de < b; de += kMorceau)
+    {
+        const int64_t fin = std::min(b, de + kMorceau);
+        ParSegments(base + de, fin - de, m,
+                    [&](int64_t r, int64_t o, int64_t n)
+                    {
+                        PlacesNaives<kScie, kCarre, kTriangle>(fScie + r, fCarre + r, fIntegr + r, fSynchro + r,
+                                                               hist + r, l, de + o, n, carre, triNiveau, h);
+                    });
+        if (kDiffere)
+        {
+            const int64_t n = fin - de;
+            Reserve<kDiffere>(v, d, n);
+            float* const e = d.integr + d.nPlaces;
+            float* const sp = d.pas + d.nPlaces;
+            // After the naive values: a place reads the integrator entry 2Q behind it as the
+            // sample loop left it when it reached the place.
+            ParSegments(base + de - recul, n, m,
+                        [&](int64_t r, int64_t o, int64_t k)
+                        { std::memcpy(e + o, fIntegr + r, static_cast<size_t>(k) * sizeof(float)); });
+            std::fill(sp, sp + n, sinusPas);
+            d.AjouteRun(base + de, n);
+        }
+    }
+}
+
+// One block of B places, as GenereBloc makes it where nothing interrupts the periods, but edge by
+// edge: an edge is found where the phase reaches its threshold, committed Q places later, and the
+// places in between are written once. What the sample loop's step back changes there (the counts
+// and history from the edge on, and the next edge's search) is worked out from the edge.
+template <bool kScie, bool kCarre, bool kTriangle, bool kSinus>
+void COscillateur::GenereFronts(Voie& v, const NoteBloc& note, const Passe& ps)
+{
+    const int64_t m = mMasque;
+    const int64_t os = mOs;
+    const int64_t q = mQ;
+    const int64_t B = mBloc;
+    const int64_t base = v.ecriture;
+    // Samples the sample loop takes up again after an edge: from the crossing to the edge's place.
+    const int64_t K = q + 1;
+    Differees& differees = mDifferees[&v - mVoie];
+    differees.triangle = kTriangle;
+    differees.sinus = kSinus;
+
+    // The width glides a step each time the sample loop takes a sample up, the first of the block
+    // included (with the block's frequency) and the samples it takes up again after an edge. Step
+    // n > 1 is worked out in closed form from step 1: its distance to the target a power of the
+    // step's factor.
+    const bool glisse = GestionNote(v, note);
+    Glisse g{v.largeurLisse, note, 1, mGlisse, mCoef04, mInvLnGlisse};
+    if (glisse)
+        g.fin = g.Fin();
+    // Steps [n0, n1] taken with no edge waiting mark a width change for the next period start when
+    // they leave the width in use (the glide is monotonic: only its two ends need comparing).
+    const auto largeurs = [&](int64_t n0, int64_t n1)
+    {
+        n0 = std::max<int64_t>(n0, 2);
+        n1 = std::min(n1, g.fin);
+        if (n0 <= n1 && (g.Valeur(n0) != v.largeurUtilisee || g.Valeur(n1) != v.largeurUtilisee))
+            v.largeurChangee = true;
+    };
+
+    Ligne l{v.phase, -1, v.compteur, static_cast<double>(v.pas), os};
+    const auto seuil = [&v] { return static_cast<double>(v.haute ? v.seuilHaut : v.seuilBas); };
+    // The crossing of the edge waiting (counted since the block before), or the next one.
+    int64_t x = v.etatSynchro == kFrontAttendu ? -v.retard : l.Croisement(seuil(), 0, B);
+    int64_t i = 0;       // the next place reached for the first time
+    int64_t reprises = 0; // samples taken up again so far: place p's step is p + 1 + reprises
+    for (;;)
+    {
+        const int64_t c = x + q; // the place the edge commits at
+        const int64_t fin = c < B ? c : B;
+        if (fin > i)
+        {
+            largeurs(i + 1 + reprises, std::min(fin, x + 1) + reprises); // up to the crossing's own step
+            EcritPlaces<kScie, kCarre, kTriangle, kSinus>(v, l, base, i, fin);
+            i = fin;
+        }
+        if (c >= B)
+            break;
+
+        const int64_t n = c + 1 + reprises; // the step of the sample that commits
+        const bool largeur = v.haute;
+        v.phase = l.Phase(c);
+        v.largeurLisse = g.Valeur(n);
+        if (largeur)
+            PoseFront(v, ps, base + c, 0.0, -1.0f, -0.5f, 0, true, false);
+        else
+            PoseFront(v, ps, base + c, 1.0, 1.0f, 0.5f, v.periode, false, false);
+        // The sample loop's step back, to the place before the crossing with the step it had...
+        const double saut = v.phase;
+        const double pasAvant = static_cast<double>(v.pas);
+        const float triAvant = v.triNiveau;
+        const int64_t ia = x - 1;
+        // The place before the crossing is written before a width edge's waiting frequency change.
+        const Historique hAvant{v.invF, v.largeurUtilisee, 0, v.largeurW};
+        l.pa = saut + static_cast<double>(c - ia) * pasAvant;
+        l.ia = ia;
+        l.ca = v.compteur - (c - ia) * os;
+        // ... then on with the period's new parameters, and, while the width still glides, the sync
+        // mode and a frequency change that waited for the edge.
+        if (!largeur)
+            DebutPeriode(v);
+        if (n < g.fin)
+        {
+            v.modeVerrou = v.modeSynchro;
+            if (v.freqChangee)
+            {
+                v.invF = 1.0f / v.f;
+                CalculParametres(v);
+                v.freqChangee = false;
+            }
+        }
+        l.dp = static_cast<double>(v.pas);
+        reprises += K;
+        const int64_t suivant = l.Croisement(seuil(), x, B);
+        largeurs(n + 1, n + 1 + std::min(suivant, c - 1) - x); // the places taken up, to a new crossing
+        // The places it generates again: their counts and history from the edge, and what taking
+        // them up again leaves in the rings, where it removed them with the step before and puts them
+        // back with the new one (and the triangle's level set anew).
+        const Historique h{v.invF, v.largeurUtilisee, 0, v.largeurW};
+        const bool pente = kScie && l.dp != pasAvant;
+        const float triDelta = v.triNiveau - triAvant;
+        for (int64_t j = ia; j < c; ++j)
+        {
+            const int64_t r = (base + j) & m;
+            const int64_t cj = l.Compteur(j);
+            v.fifoSynchro[r] = cj;
+            const Historique& hj = largeur && j == ia ? hAvant : h;
+            v.hist[r] = {hj.invF, hj.largeur, cj, hj.w};
+            if (pente && j > ia)
+                v.fifoScie[r] += static_cast<float>(l.Phase(j)) -
+                                 static_cast<float>(saut + static_cast<double>(c - j) * pasAvant);
+            if (kTriangle)
+                v.fifoIntegr[r] += triDelta;
+        }
+        x = suivant;
+    }
+    if (x < B)
+    {
+        v.etatSynchro = kFrontAttendu;
+        v.retard = B - x;
+    }
+    else
+    {
+        v.etatSynchro = kSynchroRepos;
+        v.retard = 0;
+    }
+    v.phase = l.Phase(B - 1);
+    v.compteur = l.Compteur(B - 1);
+    v.largeurLisse = g.Valeur(B + reprises);
+    v.marqueur = -1;
+    v.ecriture = (base + B) & m;
 }
 
 // The triangle and sine of the places the sample loop reached, in that order.
@@ -1367,17 +1682,17 @@ void COscillateur::Differe(int64_t s, bool fin)
         seuls();
 }
 
-// Commits an edge: a wrap (low part to high, `base` P), a width edge (high to low, `base` 0) or a
-// sync edge (`base` the master's count since its wrap).
-void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
-                               float pasCarre, float pasTriangle, int64_t base, bool largeur, bool synchro)
+// An edge's residuals and its step: a wrap (low part to high, `base` P), a width edge (high to low,
+// `base` 0) or a sync edge (`base` the master's count since its wrap), at the place `curseur`, where
+// the phase is v.phase. Leaves v.compteur the count there since the edge.
+void COscillateur::PoseFront(Voie& v, const Passe& ps, int64_t curseur, double pasScie, float pasCarre,
+                             float pasTriangle, int64_t base, bool largeur, bool synchro)
 {
     double fScie, fCarre;
     FacteursFront(v.f, mK, fScie, fCarre);
     const float scie = static_cast<float>(pasScie * fScie);
     const float carre = static_cast<float>(static_cast<double>(pasCarre) * fCarre);
 
-    v.marqueur = curseur;
     // 1/os-sample units from the edge (the period start, or the width edge) to this sample. For
     // an own edge that is what the phase says; for a sync edge it is the master's count since its
     // wrap. (Taking the sync edge's count from the phase as well, relative to the running counter,
@@ -1412,6 +1727,29 @@ void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64
     v.triNiveau += pasTriangle;
     v.etatSynchro = kSynchroRepos;
     v.haute = synchro ? true : !v.haute;
+}
+
+// A period starts: pending width and frequency changes apply now.
+void COscillateur::DebutPeriode(Voie& v)
+{
+    if (v.largeurChangee)
+        AppliqueLargeur(v);
+    else if (v.freqChangee)
+    {
+        v.invF = 1.0f / v.f;
+        CalculParametres(v);
+        v.freqChangee = false;
+    }
+    if (v.resetDemande)
+        Demarrage(v);
+}
+
+// Commits an edge in the sample loop (see PoseFront), then steps back to just before it.
+void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
+                               float pasCarre, float pasTriangle, int64_t base, bool largeur, bool synchro)
+{
+    v.marqueur = curseur;
+    PoseFront(v, ps, curseur, pasScie, pasCarre, pasTriangle, base, largeur, synchro);
 
     // Step back to just before the edge; the naive values there come out again (the sample loop
     // puts them back as it regenerates those places from the edge).
@@ -1447,19 +1785,8 @@ void COscillateur::ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64
     curseur = c;
     index -= q1;
 
-    if (!largeur) // a period starts: pending width and frequency changes apply now
-    {
-        if (v.largeurChangee)
-            AppliqueLargeur(v);
-        else if (v.freqChangee)
-        {
-            v.invF = 1.0f / v.f;
-            CalculParametres(v);
-            v.freqChangee = false;
-        }
-        if (v.resetDemande)
-            Demarrage(v);
-    }
+    if (!largeur)
+        DebutPeriode(v);
 }
 
 // Residual of a step placed j0 table entries into the table at the cursor's sample: the table

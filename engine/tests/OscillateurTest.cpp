@@ -1246,3 +1246,100 @@ TEST(OscillateurMoteur, APlayedKeyDrivesBankIAndItsEndResetsTheSlot)
     EXPECT_EQ(MaxAbs(std::vector<float>(sortie->data - sortie->guard, sortie->data + kB)), 0.0f)
         << "the ended slot's buffer, guard included, is back to silence";
 }
+
+// Blocks generated edge by edge give what the sample loop gives, within rounding: every output of
+// slots from 30 Hz to beyond 8 kHz (where several edges wait at once), with each set of waveforms,
+// a narrow width, pitch and width moving every block, at three rates. The period counts and the
+// sine are exact, the main output within a few float steps. With the width moving the glide's
+// closed form rounds the width differently now and then, which at 8.5 kHz (a period of five
+// samples) can move an edge by a table step and the triangle's scale with it.
+TEST(OscillateurFronts, EdgeByEdgeBlocksGiveWhatTheSampleLoopGives)
+{
+    struct Cas
+    {
+        const char* quoi;
+        float fs;
+        bool scie, carre, triangle;
+        float largeur;
+        bool hauteur, largeurBouge; // pitch, width move every block
+        float ecartHaut;            // at 8.5 kHz: largest difference of the main output...
+        double partHaut;            // ... and the share of samples more than 1e-5 apart
+    };
+    const Cas cas[] = {
+        {"saw and square", 44100.0f, true, true, false, 0.5f, false, false, 2e-5f, 0.0},
+        {"every waveform", 44100.0f, true, true, true, 0.4f, false, false, 2e-5f, 0.0},
+        {"narrow square", 44100.0f, false, true, false, 0.03f, false, false, 2e-5f, 0.0},
+        {"saw alone at 96 kHz", 96000.0f, true, false, false, 0.5f, false, false, 2e-5f, 0.0},
+        {"every waveform, pitch moving", 44100.0f, true, true, true, 0.4f, true, false, 2e-5f, 0.0},
+        {"saw and square, pitch moving, 48 kHz", 48000.0f, true, true, false, 0.3f, true, false, 2e-5f, 0.0},
+        {"every waveform, width moving", 44100.0f, true, true, true, 0.4f, false, true, 4e-3f, 0.05},
+        {"saw and square, width moving", 44100.0f, true, true, false, 0.4f, false, true, 4e-3f, 0.002},
+    };
+    const float frequences[] = {30.0f, 110.0f, 440.0f, 1500.0f, 4000.0f, 8500.0f};
+    constexpr int64_t kSlots = 6;
+    struct Rendu
+    {
+        std::vector<float> principale[kSlots], sinus[kSlots];
+        std::vector<int64_t> synchro[kSlots];
+    };
+    for (const Cas& c : cas)
+    {
+        const auto rend = [&c, &frequences](bool parFronts)
+        {
+            COscillateur::ParFronts() = parFronts;
+            Banc b(c.fs);
+            Rendu r;
+            const BufferAudio* sorties[kSlots][3];
+            for (int64_t s = 0; s < kSlots; ++s)
+            {
+                b.Formes(s, c.scie, c.carre, c.triangle);
+                for (int64_t k = 0; k < 3; ++k)
+                    sorties[s][k] = b.Prend(s, COscillateur::kSortiePrincipale + k);
+            }
+            const int64_t blocs = b.BlocsPour(1.0);
+            for (int64_t k = 0; k < blocs; ++k)
+            {
+                for (int64_t s = 0; s < kSlots; ++s)
+                {
+                    const float t = static_cast<float>(k);
+                    b.Joue(s, c.hauteur ? frequences[s] * (1.0f + 0.02f * std::sin(0.05f * (t + s))) : frequences[s],
+                           c.largeurBouge ? c.largeur + 0.2f * std::sin(0.013f * t * (s + 1)) : c.largeur);
+                }
+                b.Bloc();
+                for (int64_t s = 0; s < kSlots; ++s)
+                {
+                    const BufferAudio* x = sorties[s][0];
+                    r.principale[s].insert(r.principale[s].end(), x->data, x->data + kB);
+                    const BufferAudio* y = sorties[s][1];
+                    r.synchro[s].insert(r.synchro[s].end(), y->gate, y->gate + kB);
+                    const BufferAudio* z = sorties[s][2];
+                    r.sinus[s].insert(r.sinus[s].end(), z->data, z->data + kB);
+                }
+            }
+            COscillateur::ParFronts() = true;
+            return r;
+        };
+        const Rendu boucle = rend(false);
+        const Rendu fronts = rend(true);
+        for (int64_t s = 0; s < kSlots; ++s)
+        {
+            const std::vector<float>& a = boucle.principale[s];
+            const std::vector<float>& e = fronts.principale[s];
+            ASSERT_EQ(a.size(), e.size());
+            float ecart = 0.0f;
+            size_t loin = 0;
+            for (size_t j = 0; j < a.size(); ++j)
+            {
+                const float d = std::fabs(a[j] - e[j]);
+                ecart = std::max(ecart, d);
+                loin += d > 1e-5f ? 1 : 0;
+            }
+            const bool haut = s == kSlots - 1;
+            EXPECT_LE(ecart, haut ? c.ecartHaut : 2e-5f) << c.quoi << ", " << frequences[s] << " Hz";
+            EXPECT_LE(static_cast<double>(loin), (haut ? c.partHaut : 0.0) * static_cast<double>(a.size()))
+                << c.quoi << ", " << frequences[s] << " Hz";
+            EXPECT_EQ(boucle.synchro[s], fronts.synchro[s]) << c.quoi << ", " << frequences[s] << " Hz";
+            EXPECT_EQ(boucle.sinus[s], fronts.sinus[s]) << c.quoi << ", " << frequences[s] << " Hz";
+        }
+    }
+}
