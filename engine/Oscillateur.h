@@ -354,6 +354,7 @@ class COscillateur
     void PoseFront(Voie& v, const Passe& ps, int64_t curseur, double pasScie, float pasCarre, float pasTriangle,
                    int64_t base, bool largeur, bool synchro);
     void DebutPeriode(Voie& v);
+    void FrequenceEnAttente(Voie& v);
     void ValideFront(Voie& v, const Passe& ps, int64_t& curseur, int64_t& index, double pasScie,
                      float pasCarre, float pasTriangle, int64_t base, bool front, bool synchro);
     template <bool kScie, bool kCarre, bool kIntegr>

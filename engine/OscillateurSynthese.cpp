@@ -1481,12 +1481,7 @@ void COscillateur::GenereFronts(Voie& v, const NoteBloc& note, const Passe& ps)
         if (n < g.fin)
         {
             v.modeVerrou = v.modeSynchro;
-            if (v.freqChangee)
-            {
-                v.invF = 1.0f / v.f;
-                CalculParametres(v);
-                v.freqChangee = false;
-            }
+            FrequenceEnAttente(v);
         }
         l.dp = static_cast<double>(v.pas);
         reprises += K;
@@ -1526,7 +1521,6 @@ void COscillateur::GenereFronts(Voie& v, const NoteBloc& note, const Passe& ps)
     v.phase = l.Phase(B - 1);
     v.compteur = l.Compteur(B - 1);
     v.largeurLisse = g.Valeur(B + reprises);
-    v.marqueur = -1;
     v.ecriture = (base + B) & m;
 }
 
@@ -1734,14 +1728,20 @@ void COscillateur::DebutPeriode(Voie& v)
 {
     if (v.largeurChangee)
         AppliqueLargeur(v);
-    else if (v.freqChangee)
-    {
-        v.invF = 1.0f / v.f;
-        CalculParametres(v);
-        v.freqChangee = false;
-    }
+    else
+        FrequenceEnAttente(v);
     if (v.resetDemande)
         Demarrage(v);
+}
+
+// A frequency change that waited for a period start or a glide step applies now.
+void COscillateur::FrequenceEnAttente(Voie& v)
+{
+    if (!v.freqChangee)
+        return;
+    v.invF = 1.0f / v.f;
+    CalculParametres(v);
+    v.freqChangee = false;
 }
 
 // Commits an edge in the sample loop (see PoseFront), then steps back to just before it.
